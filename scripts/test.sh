@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs the whole test suite.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${GLINT_BUILD_DIR:-$root/build}"
+"$root/scripts/bootstrap.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINT_WERROR=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+# No GPU and no sound card: GPU tests render headless on llvmpipe, audio goes to SDL's dummy driver.
+export EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
