@@ -14,9 +14,14 @@ class Duration {
 
   constexpr Duration() = default;
   static constexpr Duration from_nanos(std::uint64_t nanos) { return Duration(nanos); }
-  static constexpr Duration from_millis(std::uint64_t millis) { return Duration(millis * 1'000'000); }
-  static constexpr Duration from_secs(std::uint64_t secs) { return Duration(secs * nanos_per_second); }
-  // Rounds to the nearest nanosecond; negative and NaN inputs give zero, too large ones the maximum.
+  static constexpr Duration from_millis(std::uint64_t millis) {
+    return Duration(millis * 1'000'000);
+  }
+  static constexpr Duration from_secs(std::uint64_t secs) {
+    return Duration(secs * nanos_per_second);
+  }
+  // Rounds to the nearest nanosecond; negative and NaN inputs give zero, too large ones the
+  // maximum.
   static Duration from_secs_f32(float secs);
   static Duration from_secs_f64(double secs);
   static constexpr Duration zero() { return Duration(0); }
