@@ -1,0 +1,59 @@
+#include "platform/ui/executor.hpp"
+
+#include <algorithm>
+
+namespace glint::ui {
+
+void Executor::Pool::start(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    threads.emplace_back([this] {
+      for (;;) {
+        Job job;
+        {
+          std::unique_lock lock(mutex);
+          wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+          if (jobs.empty()) return;
+          job = std::move(jobs.front());
+          jobs.pop_front();
+        }
+        job();
+      }
+    });
+  }
+}
+
+void Executor::Pool::push(Job job) {
+  {
+    std::lock_guard lock(mutex);
+    jobs.push_back(std::move(job));
+  }
+  wake.notify_one();
+}
+
+void Executor::Pool::stop() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  for (auto& t : threads) t.join();
+  threads.clear();
+}
+
+Executor::Executor(std::size_t compute_threads, std::size_t blocking_threads) {
+  if (compute_threads == 0) {
+    compute_threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+  }
+  compute_.start(compute_threads);
+  blocking_.start(std::max<std::size_t>(blocking_threads, 1));
+}
+
+Executor::~Executor() {
+  compute_.stop();
+  blocking_.stop();
+}
+
+void Executor::spawn(Job job) { compute_.push(std::move(job)); }
+void Executor::spawn_blocking(Job job) { blocking_.push(std::move(job)); }
+
+}  // namespace glint::ui

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/ui/executor.hpp"
+#include "platform/ui/subscription.hpp"
+#include "platform/ui/task.hpp"
+
+namespace glint::ui {
+
+// The message loop of an application without its window: it owns the state, calls update for
+// one message at a time in order of arrival, runs the tasks the update returns (worker steps on
+// the executor, their results coming back through a thread-safe inbox) and keeps the current
+// subscription. Everything here runs on the GUI thread except the worker closures.
+template <class State, class Message>
+class Runtime {
+ public:
+  using Update = std::function<Task<Message>(State&, Message)>;
+  using Subscribe = std::function<Subscription<Message>(const State&)>;
+  using WindowControl = std::function<void(WindowMode)>;
+
+  Runtime(Executor& executor, State state, Update update, Subscribe subscribe)
+      : executor_(executor),
+        state_(std::move(state)),
+        update_(std::move(update)),
+        subscribe_(std::move(subscribe)),
+        inbox_(std::make_shared<Inbox>()) {
+    subscription_ = subscribe_(state_);
+  }
+
+  // Called from worker threads after a result has been posted (the window runner wakes its
+  // event loop with it).
+  void set_waker(std::function<void()> wake) {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->wake = std::move(wake);
+  }
+  void set_window_control(WindowControl control) { window_control_ = std::move(control); }
+
+  void run(Task<Message> task) {
+    std::deque<typename Task<Message>::Step> chain;
+    for (auto& s : task.steps()) chain.push_back(std::move(s));
+    advance(std::move(chain));
+  }
+
+  // A message from a widget or a subscription; it is handled after those already waiting.
+  void push(Message message) { queue_.push_back(Pending{std::move(message), {}}); }
+
+  // Handles every message that is waiting, including those that the handling itself produces
+  // and worker results that have arrived meanwhile. Returns the number of updates run.
+  std::size_t process() {
+    std::size_t handled = 0;
+    for (;;) {
+      collect_inbox();
+      if (queue_.empty() || exit_requested_) break;
+      Pending next = std::move(queue_.front());
+      queue_.pop_front();
+      Task<Message> task = update_(state_, std::move(next.message));
+      ++handled;
+      // The rest of the chain that delivered this message continues first, then the new task.
+      advance(std::move(next.rest));
+      run(std::move(task));
+      subscription_ = subscribe_(state_);
+    }
+    return handled;
+  }
+
+  // Blocks until a worker result arrives or the timeout passes; true when one is waiting.
+  bool wait_for_results(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(inbox_->mutex);
+    return inbox_->arrived.wait_for(lock, timeout, [&] { return !inbox_->entries.empty(); });
+  }
+
+  std::size_t tasks_in_flight() const { return in_flight_; }
+  bool exit_requested() const { return exit_requested_; }
+  State& state() { return state_; }
+  const State& state() const { return state_; }
+  const Subscription<Message>& subscription() const { return subscription_; }
+
+ private:
+  using Step = typename Task<Message>::Step;
+  struct Pending {
+    Message message;
+    std::deque<Step> rest;
+  };
+  struct Inbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Pending> entries;
+    std::function<void()> wake;
+    void post(Pending p) {
+      std::function<void()> w;
+      {
+        std::lock_guard lock(mutex);
+        entries.push_back(std::move(p));
+        w = wake;
+      }
+      arrived.notify_all();
+      if (w) w();
+    }
+  };
+
+  void collect_inbox() {
+    std::deque<Pending> arrived;
+    {
+      std::lock_guard lock(inbox_->mutex);
+      arrived.swap(inbox_->entries);
+    }
+    for (auto& p : arrived) {
+      --in_flight_;
+      queue_.push_back(std::move(p));
+    }
+  }
+
+  // Runs the immediate steps of a chain; stops at the first step whose completion is a message
+  // (the chain continues once that message has been handled).
+  void advance(std::deque<Step> chain) {
+    while (!chain.empty()) {
+      Step step = std::move(chain.front());
+      chain.pop_front();
+      if (auto* done = std::get_if<typename Task<Message>::Done>(&step)) {
+        queue_.push_back(Pending{std::move(done->message), std::move(chain)});
+        return;
+      }
+      if (auto* perform = std::get_if<typename Task<Message>::Perform>(&step)) {
+        spawn(std::move(perform->work), std::move(chain), false);
+        return;
+      }
+      if (auto* blocking = std::get_if<typename Task<Message>::Blocking>(&step)) {
+        spawn(std::move(blocking->work), std::move(chain), true);
+        return;
+      }
+      if (auto* mode = std::get_if<typename Task<Message>::SetWindowMode>(&step)) {
+        if (window_control_) window_control_(mode->mode);
+        continue;
+      }
+      exit_requested_ = true;
+      return;
+    }
+  }
+
+  void spawn(UniqueFunction<Message()> work, std::deque<Step> rest, bool blocking) {
+    ++in_flight_;
+    auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
+      inbox->post(Pending{work(), std::move(rest)});
+    };
+    if (blocking) {
+      executor_.spawn_blocking(std::move(job));
+    } else {
+      executor_.spawn(std::move(job));
+    }
+  }
+
+  Executor& executor_;
+  State state_;
+  Update update_;
+  Subscribe subscribe_;
+  Subscription<Message> subscription_;
+  WindowControl window_control_;
+  std::shared_ptr<Inbox> inbox_;
+  std::deque<Pending> queue_;
+  std::size_t in_flight_ = 0;
+  bool exit_requested_ = false;
+};
+
+}  // namespace glint::ui

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace glint::ui {
+
+enum class WindowMode { Windowed, Fullscreen };
+
+}  // namespace glint::ui
