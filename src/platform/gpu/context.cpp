@@ -1,0 +1,355 @@
+#include "platform/gpu/context.hpp"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/fatal.hpp"
+
+namespace glint::gpu {
+
+class ErrorLog {
+ public:
+  void add(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+  std::vector<std::string> messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+namespace {
+
+constexpr uint64_t kWaitTimeoutNs = 60'000'000'000;
+
+std::string_view error_type_name(WGPUErrorType type) {
+  switch (type) {
+    case WGPUErrorType::NoError:
+      return "no error";
+    case WGPUErrorType::Validation:
+      return "validation";
+    case WGPUErrorType::OutOfMemory:
+      return "out of memory";
+    case WGPUErrorType::Internal:
+      return "internal";
+    case WGPUErrorType::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+void on_uncaptured_error(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void* log,
+                         void*) {
+  std::string text(from_wgpu(message));
+  spdlog::error("GPU {} error: {}", error_type_name(type), text);
+  static_cast<ErrorLog*>(log)->add(std::move(text));
+}
+
+// The device-lost callback runs exactly once; it owns the reference that keeps the error log alive
+// for the uncaptured-error callback as long as the device may still report.
+void on_device_lost(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringView message,
+                    void* log_holder, void*) {
+  auto* holder = static_cast<std::shared_ptr<ErrorLog>*>(log_holder);
+  if (reason == WGPUDeviceLostReason::Destroyed ||
+      reason == WGPUDeviceLostReason::CallbackCancelled) {
+    spdlog::debug("GPU device released: {}", from_wgpu(message));
+  } else {
+    spdlog::error("GPU device lost: {}", from_wgpu(message));
+  }
+  delete holder;
+}
+
+struct Candidate {
+  WGPUBackendType backend;
+  WGPUFeatureLevel level;
+};
+constexpr Candidate kCandidates[] = {
+    {WGPUBackendType::Vulkan, WGPUFeatureLevel::Core},
+    {WGPUBackendType::OpenGLES, WGPUFeatureLevel::Compatibility},
+    {WGPUBackendType::OpenGL, WGPUFeatureLevel::Compatibility},
+};
+
+struct AdapterReply {
+  WGPURequestAdapterStatus status{};
+  WGPUAdapter adapter = nullptr;
+  std::string message;
+};
+
+struct DeviceReply {
+  WGPURequestDeviceStatus status{};
+  WGPUDevice device = nullptr;
+  std::string message;
+};
+
+void wait_on(WGPUInstance instance, WGPUFuture future) {
+  WGPUFutureWaitInfo info{.future = future, .completed = 0};
+  WGPUWaitStatus status = wgpuInstanceWaitAny(instance, 1, &info, kWaitTimeoutNs);
+  if (status != WGPUWaitStatus::Success || info.completed == 0) {
+    fatal("GPU operation did not complete");
+  }
+}
+
+}  // namespace
+
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+Context::~Context() = default;
+
+Result<Context, std::string> Context::create(const ContextOptions& options) {
+  Context context;
+  context.errors_ = std::make_shared<ErrorLog>();
+
+  WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
+  WGPUInstanceDescriptor instance_descriptor{.requiredFeatureCount = 1,
+                                             .requiredFeatures = instance_features};
+  context.instance_.reset(wgpuCreateInstance(&instance_descriptor));
+  if (!context.instance_) return Err(std::string("could not create the WebGPU instance"));
+  WGPUInstance instance = context.instance_.get();
+
+  if (options.window) {
+    WGPUSurfaceSourceXlibWindow source{
+        .chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
+        .display = options.window->display,
+        .window = options.window->window};
+    WGPUSurfaceDescriptor surface_descriptor{.nextInChain = &source.chain,
+                                             .label = to_wgpu("Window Surface")};
+    context.surface_.reset(wgpuInstanceCreateSurface(instance, &surface_descriptor));
+    if (!context.surface_) return Err(std::string("could not create a surface for the window"));
+  }
+
+  std::string failures;
+  for (const Candidate& candidate : kCandidates) {
+    std::string_view name = backend_name(candidate.backend);
+    WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
+                                              .backendType = candidate.backend,
+                                              .compatibleSurface = context.surface_.get()};
+    AdapterReply adapter_reply;
+    WGPURequestAdapterCallbackInfo adapter_callback{
+        .mode = WGPUCallbackMode::WaitAnyOnly,
+        .callback =
+            [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
+               void* reply, void*) {
+              auto* r = static_cast<AdapterReply*>(reply);
+              r->status = status;
+              r->adapter = adapter;
+              r->message = from_wgpu(message);
+            },
+        .userdata1 = &adapter_reply};
+    wait_on(instance, wgpuInstanceRequestAdapter(instance, &adapter_options, adapter_callback));
+    Adapter adapter(adapter_reply.adapter);
+    if (adapter_reply.status != WGPURequestAdapterStatus::Success || !adapter) {
+      failures += fmt::format("{}: no adapter ({}); ", name, adapter_reply.message);
+      continue;
+    }
+
+    WGPUAdapterInfo info{};
+    if (wgpuAdapterGetInfo(adapter.get(), &info) != WGPUStatus::Success) {
+      failures += fmt::format("{}: no adapter information; ", name);
+      continue;
+    }
+    WGPUBackendType actual_backend = info.backendType;
+    std::string description =
+        fmt::format("{} ({})", from_wgpu(info.device), from_wgpu(info.description));
+    wgpuAdapterInfoFreeMembers(info);
+    if (actual_backend != candidate.backend) {
+      failures +=
+          fmt::format("{}: the adapter offered is {}; ", name, backend_name(actual_backend));
+      continue;
+    }
+
+    // The adapter's own limits, with the compatibility limits chained when it reports them.
+    WGPUCompatibilityModeLimits compatibility{};
+    WGPULimits limits{.nextInChain = &compatibility.chain};
+    if (wgpuAdapterGetLimits(adapter.get(), &limits) != WGPUStatus::Success) {
+      compatibility = {};
+      limits = WGPULimits{};
+      if (wgpuAdapterGetLimits(adapter.get(), &limits) != WGPUStatus::Success) {
+        failures += fmt::format("{}: no adapter limits; ", name);
+        continue;
+      }
+    }
+
+    WGPUSupportedFeatures supported{};
+    wgpuAdapterGetFeatures(adapter.get(), &supported);
+    std::vector<WGPUFeatureName> features(supported.features,
+                                          supported.features + supported.featureCount);
+    wgpuSupportedFeaturesFreeMembers(supported);
+
+    auto* log_holder = new std::shared_ptr<ErrorLog>(context.errors_);
+    WGPUDeviceDescriptor device_descriptor{
+        .label = to_wgpu(options.device_label),
+        .requiredFeatureCount = features.size(),
+        .requiredFeatures = features.data(),
+        .requiredLimits = &limits,
+        .defaultQueue = {.label = to_wgpu("Glint Queue")},
+        .deviceLostCallbackInfo = {.mode = WGPUCallbackMode::AllowSpontaneous,
+                                   .callback = on_device_lost,
+                                   .userdata1 = log_holder},
+        .uncapturedErrorCallbackInfo = {.callback = on_uncaptured_error,
+                                        .userdata1 = context.errors_.get()}};
+    DeviceReply device_reply;
+    WGPURequestDeviceCallbackInfo device_callback{
+        .mode = WGPUCallbackMode::WaitAnyOnly,
+        .callback =
+            [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
+               void* reply, void*) {
+              auto* r = static_cast<DeviceReply*>(reply);
+              r->status = status;
+              r->device = device;
+              r->message = from_wgpu(message);
+            },
+        .userdata1 = &device_reply};
+    wait_on(instance, wgpuAdapterRequestDevice(adapter.get(), &device_descriptor, device_callback));
+    Device device(device_reply.device);
+    if (device_reply.status != WGPURequestDeviceStatus::Success || !device) {
+      failures += fmt::format("{}: no device ({}); ", name, device_reply.message);
+      continue;
+    }
+
+    context.compatibility_limits_ = WGPUCompatibilityModeLimits{};
+    context.limits_ = WGPULimits{.nextInChain = &context.compatibility_limits_.chain};
+    if (wgpuDeviceGetLimits(device.get(), &context.limits_) != WGPUStatus::Success) {
+      context.compatibility_limits_ = compatibility;
+      context.limits_ = limits;
+    }
+    context.limits_.nextInChain = nullptr;
+    context.compatibility_limits_.chain.next = nullptr;
+
+    context.queue_.reset(wgpuDeviceGetQueue(device.get()));
+    context.device_ = std::move(device);
+    context.adapter_ = std::move(adapter);
+    context.backend_ = candidate.backend;
+    context.feature_level_ = candidate.level;
+    context.adapter_description_ = std::move(description);
+    context.features_ = std::move(features);
+    spdlog::info("GPU: {} back end at the {} feature level on {}, {} optional features",
+                 backend_name(context.backend_), feature_level_name(context.feature_level_),
+                 context.adapter_description_, context.features_.size());
+    return context;
+  }
+  return Err("no usable GPU adapter: " + failures);
+}
+
+bool Context::has_feature(WGPUFeatureName feature) const {
+  return std::find(features_.begin(), features_.end(), feature) != features_.end();
+}
+
+void Context::wait(WGPUFuture future) const { wait_on(instance_.get(), future); }
+
+void Context::process_events() const { wgpuInstanceProcessEvents(instance_.get()); }
+
+void Context::wait_idle() const {
+  WGPUQueueWorkDoneCallbackInfo info{
+      .mode = WGPUCallbackMode::WaitAnyOnly,
+      .callback = [](WGPUQueueWorkDoneStatus status, WGPUStringView message, void*, void*) {
+        if (status != WGPUQueueWorkDoneStatus::Success) {
+          spdlog::error("GPU queue work failed: {}", from_wgpu(message));
+        }
+      }};
+  wait(wgpuQueueOnSubmittedWorkDone(queue_.get(), info));
+}
+
+std::size_t Context::uncaptured_error_count() const { return errors_->count(); }
+
+std::vector<std::string> Context::uncaptured_errors() const { return errors_->messages(); }
+
+std::string_view backend_name(WGPUBackendType backend) {
+  switch (backend) {
+    case WGPUBackendType::Undefined:
+      return "undefined";
+    case WGPUBackendType::Null:
+      return "Null";
+    case WGPUBackendType::WebGPU:
+      return "WebGPU";
+    case WGPUBackendType::D3D11:
+      return "D3D11";
+    case WGPUBackendType::D3D12:
+      return "D3D12";
+    case WGPUBackendType::Metal:
+      return "Metal";
+    case WGPUBackendType::Vulkan:
+      return "Vulkan";
+    case WGPUBackendType::OpenGL:
+      return "OpenGL";
+    case WGPUBackendType::OpenGLES:
+      return "OpenGL ES";
+  }
+  return "unknown";
+}
+
+std::string_view feature_level_name(WGPUFeatureLevel level) {
+  switch (level) {
+    case WGPUFeatureLevel::Undefined:
+      return "undefined";
+    case WGPUFeatureLevel::Compatibility:
+      return "Compatibility";
+    case WGPUFeatureLevel::Core:
+      return "Core";
+  }
+  return "unknown";
+}
+
+void prepare_headless_environment() {
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (runtime != nullptr && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glint-runtime-XXXXXX";
+  // mkdtemp creates the directory with mode 0700.
+  if (mkdtemp(pattern.data()) == nullptr) fatal("Could not create a private runtime directory");
+  setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+}
+
+Context create_headless_context() {
+  prepare_headless_environment();
+  auto context = Context::create();
+  if (!context) fatal("No GPU adapter: " + context.error());
+  return std::move(context).value();
+}
+
+void push_error_scope(const Context& context, WGPUErrorFilter filter) {
+  wgpuDevicePushErrorScope(context.device(), filter);
+}
+
+std::optional<std::string> pop_error_scope(const Context& context) {
+  std::optional<std::string> error;
+  WGPUPopErrorScopeCallbackInfo info{
+      .mode = WGPUCallbackMode::WaitAnyOnly,
+      .callback =
+          [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView message, void* out,
+             void*) {
+            auto* result = static_cast<std::optional<std::string>*>(out);
+            if (status != WGPUPopErrorScopeStatus::Success) {
+              *result = "error scope: " + std::string(from_wgpu(message));
+            } else if (type != WGPUErrorType::NoError) {
+              *result = std::string(from_wgpu(message));
+            }
+          },
+      .userdata1 = &error};
+  context.wait(wgpuDevicePopErrorScope(context.device(), info));
+  return error;
+}
+
+void submit(const Context& context, CommandEncoder encoder) {
+  WGPUCommandBufferDescriptor descriptor{};
+  CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), &descriptor));
+  WGPUCommandBuffer raw = commands.get();
+  wgpuQueueSubmit(context.queue(), 1, &raw);
+}
+
+}  // namespace glint::gpu

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "platform/gpu/handle.hpp"
+
+namespace glint::gpu {
+
+// An X11 window to present into: the Xlib `Display*` and the window id.
+struct XlibWindow {
+  void* display = nullptr;
+  uint64_t window = 0;
+};
+
+struct ContextOptions {
+  // When set, the adapter is chosen to present into this window and `Context::surface` is its
+  // surface (not yet configured).
+  std::optional<XlibWindow> window;
+  std::string device_label = "Glint Device";
+};
+
+// Messages the device reported outside any error scope, kept in order (shared with the callbacks).
+class ErrorLog;
+
+// The WebGPU instance, adapter, device and queue, and optionally a window surface.
+// The adapter is tried in this order: Vulkan at the Core feature level, then OpenGL ES, then
+// desktop OpenGL at the Compatibility level. The device gets the adapter's own limits (the
+// compatibility limits included) and every optional feature the adapter offers. Uncaptured errors
+// and the loss of the device are logged, never fatal.
+class Context {
+ public:
+  // The error is a text naming what failed for each back end tried.
+  static Result<Context, std::string> create(const ContextOptions& options = {});
+
+  Context(Context&&) noexcept;
+  Context& operator=(Context&&) noexcept;
+  ~Context();
+
+  WGPUInstance instance() const { return instance_.get(); }
+  WGPUAdapter adapter() const { return adapter_.get(); }
+  WGPUDevice device() const { return device_.get(); }
+  WGPUQueue queue() const { return queue_.get(); }
+  // Null without a window.
+  WGPUSurface surface() const { return surface_.get(); }
+
+  WGPUBackendType backend() const { return backend_; }
+  WGPUFeatureLevel feature_level() const { return feature_level_; }
+  bool is_core() const { return feature_level_ == WGPUFeatureLevel::Core; }
+  const std::string& adapter_description() const { return adapter_description_; }
+  // The limits the device was created with.
+  const WGPULimits& limits() const { return limits_; }
+  const WGPUCompatibilityModeLimits& compatibility_limits() const { return compatibility_limits_; }
+  const std::vector<WGPUFeatureName>& features() const { return features_; }
+  bool has_feature(WGPUFeatureName feature) const;
+
+  // Blocks until the future's callback has run (the callback must use WaitAnyOnly). A future
+  // that does not complete within a minute means a hung device: fatal.
+  void wait(WGPUFuture future) const;
+  // Runs the callbacks registered with AllowProcessEvents that are ready.
+  void process_events() const;
+  // Waits until the queue has finished all work submitted so far.
+  void wait_idle() const;
+
+  // Count and texts of the errors no error scope caught, since creation.
+  std::size_t uncaptured_error_count() const;
+  std::vector<std::string> uncaptured_errors() const;
+
+ private:
+  Context() = default;
+
+  Instance instance_;
+  Adapter adapter_;
+  Surface surface_;
+  Device device_;
+  Queue queue_;
+  WGPUBackendType backend_ = WGPUBackendType::Undefined;
+  WGPUFeatureLevel feature_level_ = WGPUFeatureLevel::Undefined;
+  std::string adapter_description_;
+  WGPULimits limits_{};
+  WGPUCompatibilityModeLimits compatibility_limits_{};
+  std::vector<WGPUFeatureName> features_;
+  std::shared_ptr<ErrorLog> errors_;
+};
+
+std::string_view backend_name(WGPUBackendType backend);
+std::string_view feature_level_name(WGPUFeatureLevel level);
+
+// Makes a display-less OpenGL ES device possible: sets EGL_PLATFORM=surfaceless and points
+// XDG_RUNTIME_DIR at a fresh private directory, each only when it is not set already (a set
+// XDG_RUNTIME_DIR that does not exist is replaced too).
+void prepare_headless_environment();
+
+// A context without a window for tests and tools; a missing adapter is fatal.
+Context create_headless_context();
+
+// Error scopes: every GPU error of the given kind between push and pop is caught; pop returns the
+// first such error's text, or nothing when there was none.
+void push_error_scope(const Context& context, WGPUErrorFilter filter = WGPUErrorFilter::Validation);
+std::optional<std::string> pop_error_scope(const Context& context);
+
+// Ends the encoder and submits its commands.
+void submit(const Context& context, CommandEncoder encoder);
+
+}  // namespace glint::gpu

@@ -1,0 +1,79 @@
+#include "platform/gpu/gpu_fixture.hpp"
+
+#include <cstring>
+
+#include "platform/gpu/wgsl.hpp"
+
+namespace glint::gpu::testing {
+
+const Context& shared_context() {
+  static const Context context = create_headless_context();
+  return context;
+}
+
+void GpuTest::SetUp() { errors_before_ = context().uncaptured_error_count(); }
+
+void GpuTest::TearDown() {
+  std::vector<std::string> errors = context().uncaptured_errors();
+  std::string text;
+  for (std::size_t i = errors_before_; i < errors.size(); ++i) text += errors[i] + "\n";
+  EXPECT_EQ(errors.size(), errors_before_) << "uncaptured GPU errors:\n" << text;
+}
+
+Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,
+                       uint32_t height, const BindGroupMaker& make_groups, uint32_t vertex_count,
+                       WGPUColor clear) {
+  OffscreenTarget target = create_offscreen_target(context, width, height);
+  WGPUColorTargetState color{.format = target.format};
+  WGPUFragmentState fragment{
+      .module = module, .entryPoint = to_wgpu("fs_main"), .targetCount = 1, .targets = &color};
+  WGPURenderPipelineDescriptor descriptor{
+      .label = to_wgpu("Test Render Pipeline"),
+      .layout = nullptr,
+      .vertex = {.module = module, .entryPoint = to_wgpu("vs_main")},
+      .primitive = {.topology = WGPUPrimitiveTopology::TriangleList},
+      .multisample = {},
+      .fragment = &fragment};
+  RenderPipeline pipeline(wgpuDeviceCreateRenderPipeline(context.device(), &descriptor));
+  std::vector<BindGroup> groups;
+  if (make_groups) groups = make_groups(pipeline.get());
+
+  CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
+  WGPURenderPassColorAttachment attachment{.view = target.view.get(),
+                                           .loadOp = WGPULoadOp::Clear,
+                                           .storeOp = WGPUStoreOp::Store,
+                                           .clearValue = clear};
+  WGPURenderPassDescriptor pass_descriptor{.label = to_wgpu("Test Render Pass"),
+                                           .colorAttachmentCount = 1,
+                                           .colorAttachments = &attachment};
+  RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline.get());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    wgpuRenderPassEncoderSetBindGroup(pass.get(), uint32_t(i), groups[i].get(), 0, nullptr);
+  }
+  wgpuRenderPassEncoderDraw(pass.get(), vertex_count, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+  pass.reset();
+  submit(context, std::move(encoder));
+  return read_texture(context, target.texture.get());
+}
+
+ShaderModule compile_or_fail(const Context& context, std::string_view wgsl) {
+  auto module = compile_wgsl(context, wgsl);
+  if (!module) {
+    ADD_FAILURE() << "WGSL did not compile: " << module.error();
+    return {};
+  }
+  return std::move(module).value();
+}
+
+Buffer uniform_buffer(const Context& context, const void* data, std::size_t size,
+                      std::string_view label) {
+  std::vector<std::byte> bytes((size + 15) / 16 * 16);
+  std::memcpy(bytes.data(), data, size);
+  return create_buffer_with_data(context.device(), label,
+                                 WGPUBufferUsage::Uniform | WGPUBufferUsage::CopyDst, bytes.data(),
+                                 bytes.size());
+}
+
+}  // namespace glint::gpu::testing

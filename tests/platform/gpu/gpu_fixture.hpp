@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/gpu/context.hpp"
+#include "platform/gpu/readback.hpp"
+
+namespace glint::gpu::testing {
+
+// The headless context of this test binary, created on first use (OpenGL ES on llvmpipe here).
+// A missing adapter aborts the binary: GPU tests fail, they are never skipped.
+const Context& shared_context();
+
+// Base fixture: fails a test that leaves an uncaptured GPU error (validation errors included).
+class GpuTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  static const Context& context() { return shared_context(); }
+
+ private:
+  std::size_t errors_before_ = 0;
+};
+
+// Makes the bind groups of a pipeline; called with the pipeline once it exists.
+using BindGroupMaker = std::function<std::vector<BindGroup>(WGPURenderPipeline)>;
+
+// Draws `vertex_count` vertices (no vertex buffers) with the module's `vs_main` and `fs_main`
+// (layout derived from the shader) into a cleared RGBA8Unorm target of the given size and reads
+// it back. Bind group i of `make_groups` goes to group index i.
+Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,
+                       uint32_t height, const BindGroupMaker& make_groups = {},
+                       uint32_t vertex_count = 3, WGPUColor clear = {0, 0, 0, 0});
+
+// Compiles WGSL that must be valid; the test fails with the compiler's text otherwise.
+ShaderModule compile_or_fail(const Context& context, std::string_view wgsl);
+
+// A uniform buffer with the given bytes (padded to 16), usable as copy destination too.
+Buffer uniform_buffer(const Context& context, const void* data, std::size_t size,
+                      std::string_view label = "Test Uniform Buffer");
+
+}  // namespace glint::gpu::testing

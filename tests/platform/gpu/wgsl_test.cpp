@@ -1,0 +1,66 @@
+#include "platform/gpu/wgsl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/gpu/gpu_fixture.hpp"
+
+namespace glint::gpu {
+namespace {
+
+class CompileWgslTest : public testing::GpuTest {};
+
+constexpr std::string_view kValid = R"(
+@vertex fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+  let x = f32(i & 1u) * 4.0 - 1.0;
+  let y = f32(i >> 1u) * 4.0 - 1.0;
+  return vec4(x, y, 0.0, 1.0);
+}
+@fragment fn fs_main() -> @location(0) vec4<f32> {
+  return vec4(1.0, 0.5, 0.0, 1.0);
+}
+)";
+
+TEST_F(CompileWgslTest, ValidTextGivesAModuleThatRenders) {
+  auto module = compile_wgsl(context(), kValid);
+  ASSERT_TRUE(module) << module.error();
+  ASSERT_TRUE(*module);
+  Image image = testing::render_offscreen(context(), module->get(), 4, 4);
+  EXPECT_EQ(image.pixel(1, 1), (std::array<uint8_t, 4>{255, 128, 0, 255}));
+}
+
+TEST_F(CompileWgslTest, ErrorsCarryLineAndColumnAndNothingAborts) {
+  struct Case {
+    std::string_view source;
+    std::string_view prefix;  // line:column of the fault
+    std::string_view words;   // part of the compiler's message
+  };
+  const Case cases[] = {
+      // Unresolved name on line 3, column 10.
+      {"fn f() -> f32 {\n  let a = 1.0;\n  return foo;\n}\n", "3:10", "foo"},
+      // Parse error: missing semicolon before the closing brace on line 1.
+      {"fn g() { let b = 2.0 }", "1:", ""},
+      // Type error: a bool assigned to an f32.
+      {"\nfn h() {\n  var c: f32 = true;\n}\n", "3:", "bool"},
+  };
+  for (const Case& c : cases) {
+    auto module = compile_wgsl(context(), c.source);
+    ASSERT_FALSE(module) << c.source;
+    const std::string& text = module.error();
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d+:\d+ )"))) << text;
+    EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+  }
+}
+
+TEST_F(CompileWgslTest, ValidationErrorsAreReportedLikeParseErrors) {
+  // Parses, but the fragment output type is not allowed at a location.
+  auto module =
+      compile_wgsl(context(), "@fragment fn fs_main() -> @location(0) bool { return true; }");
+  ASSERT_FALSE(module);
+  EXPECT_TRUE(std::regex_search(module.error(), std::regex(R"(^1:\d+ )"))) << module.error();
+}
+
+}  // namespace
+}  // namespace glint::gpu
