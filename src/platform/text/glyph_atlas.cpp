@@ -79,6 +79,7 @@ void GlyphAtlas::clear() {
   pixels_.assign(size_t{width_} * height_, 0);
   shelves_.clear();
   ++generation_;
+  ++clear_count_;
   dirty_ = AtlasRegion{0, 0, width_, height_};
 }
 

@@ -45,6 +45,8 @@ class GlyphAtlas {
 
   // Changes whenever the size changes or bitmaps are dropped.
   uint64_t generation() const { return generation_; }
+  // Changes only when bitmaps are dropped (clear), not when the atlas grows.
+  uint64_t clear_count() const { return clear_count_; }
 
   // The smallest region holding every pixel changed since the last call (nothing when none did),
   // and forgets it.
@@ -66,6 +68,7 @@ class GlyphAtlas {
   std::vector<uint8_t> pixels_;
   std::vector<Shelf> shelves_;
   uint64_t generation_ = 0;
+  uint64_t clear_count_ = 0;
   std::optional<AtlasRegion> dirty_;
 };
 

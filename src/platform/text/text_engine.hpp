@@ -27,7 +27,8 @@ struct FontError {
 // in have grown, laying out and making quads allocate nothing.
 class TextEngine {
  public:
-  TextEngine();
+  // The atlas starts at atlas_initial × atlas_initial pixels and grows up to atlas_max.
+  explicit TextEngine(uint32_t atlas_initial = 256, uint32_t atlas_max = 4096);
   ~TextEngine();
   TextEngine(TextEngine&&) noexcept;
   TextEngine& operator=(TextEngine&&) noexcept;

@@ -150,6 +150,7 @@ struct GlyphQuad {
   Rect screen;
   Rect texels;
   uint32_t cluster = 0;
+  bool operator==(const GlyphQuad&) const = default;
 };
 
 }  // namespace glint::text
