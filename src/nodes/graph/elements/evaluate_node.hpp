@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cmath>
+
+#include "core/inline_vec.hpp"
+#include "nodes/graph/elements/shader_function.hpp"
+
+namespace glint {
+
+// The input values of one node, in socket order.
+using NodeInputs = InlineVec<float, 4>;
+
+// Brightness of the axis-aligned cube from -1 to 1, seen through the image point (x, y) by a
+// camera circling it at time t (seconds); `first_light` weighs the first of the two lights.
+// 0 where the ray misses.
+float raytrace_cube(float x, float y, float t, float first_light);
+
+// The value of one node in single precision. Infinities and NaN are ordinary values here; reading
+// an input the list does not have aborts.
+inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float x, float y,
+                           float t) {
+  switch (function) {
+    case ShaderFunction::Add: {
+      float sum = 0.0f;
+      for (float v : in) sum += v;
+      return sum;
+    }
+    case ShaderFunction::Multiply: {
+      float product = 1.0f;
+      for (float v : in) product *= v;
+      return product;
+    }
+    case ShaderFunction::Divide:
+      return in[0] / in[1];
+    case ShaderFunction::Subtract:
+      return in[0] - in[1];
+    case ShaderFunction::Step:
+      return in[1] <= in[0] ? 1.0f : 0.0f;
+    case ShaderFunction::Modulo: {
+      const float q = in[0] / in[1];
+      return q - std::floor(q);
+    }
+    case ShaderFunction::Abs:
+      return std::fabs(in[0]);
+    case ShaderFunction::Sqrt:
+      return std::sqrt(in[0]);
+    case ShaderFunction::Sin:
+      return std::sin(in[0]);
+    case ShaderFunction::Atan2:
+      return std::atan2(in[1], in[0]);
+    case ShaderFunction::InputX:
+      return x;
+    case ShaderFunction::InputY:
+      return y;
+    case ShaderFunction::InputT:
+      return t;
+    case ShaderFunction::Output:
+      return in[0];
+    case ShaderFunction::LineStep:
+      return in[1] * in[2] + in[3] <= in[0] ? 1.0f : 0.0f;
+    case ShaderFunction::Cube:
+      return raytrace_cube(in[0], in[1], t, 1.0f);
+  }
+  fatal("unknown node kind");
+}
+
+}  // namespace glint
