@@ -1,0 +1,134 @@
+#include "nodes/graph/cpu_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "nodes/graph/elements/evaluate_node.hpp"
+#include "nodes/graph/graph_compiler.hpp"
+
+namespace glint {
+namespace {
+
+using F = ShaderFunction;
+
+CpuProgram program_of(const EditorGraph& g) {
+  CompiledGraph c = compile_graph(g);
+  return CpuProgram{std::move(c.instructions), std::move(c.stack), collect_literals(g)};
+}
+
+// An output fed straight from its literal.
+CpuProgram constant(float value) {
+  return CpuProgram{{{F::Output, {Operand::literal(0)}}}, {}, {value}};
+}
+
+TEST(SampleGrid, ClampsAndTruncatesToBytes) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, std::uint8_t> cases[] = {
+      {1.0f, 255}, {0.5f, 127}, {-3.0f, 0},  {std::numeric_limits<float>::quiet_NaN(), 0},
+      {inf, 255},  {-inf, 0},   {7.0f, 255}, {0.999f, 254},
+      {0.0f, 0},
+  };
+  for (const auto& [value, byte] : cases) {
+    CpuProgram p = constant(value);
+    const auto grid = sample_grid_3x3(p, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (std::uint8_t b : grid) EXPECT_EQ(b, byte) << value;
+  }
+}
+
+// Output = x + 10 y (through literals of scale 1/8), so each byte tells its point.
+EditorGraph position_graph() {
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0, 0);
+  const NodeIndex add = g.add_node(F::Add, 0, 0);
+  const NodeIndex x = g.add_node(F::InputX, 0, 0);
+  const NodeIndex y = g.add_node(F::InputY, 0, 0);
+  const NodeIndex ten_y = g.add_node(F::Multiply, 0, 0);
+  g.set_literal(ten_y, 1, 0.1f);
+  EXPECT_TRUE(g.connect(add, g.output, 0));
+  EXPECT_TRUE(g.connect(x, add, 0));
+  EXPECT_TRUE(g.connect(ten_y, add, 1));
+  EXPECT_TRUE(g.connect(y, ten_y, 0));
+  return g;
+}
+
+TEST(SampleGrid, RowsFromTheTopEachFromTheLeft) {
+  CpuProgram p = program_of(position_graph());
+  // Centre (0.4, 4), spacing 0.25: x in {0.15, 0.4, 0.65}, y in {4.25, 4, 3.75}.
+  const auto grid = sample_grid_3x3(p, 0.4f, 4.0f, 0.0f, 4.0f);
+  auto byte = [](float x, float y) { return static_cast<std::uint8_t>((x + y * 0.1f) * 255.0f); };
+  const std::array<std::uint8_t, 9> expected = {
+      byte(0.15f, 4.25f), byte(0.4f, 4.25f), byte(0.65f, 4.25f),
+      byte(0.15f, 4.0f),  byte(0.4f, 4.0f),  byte(0.65f, 4.0f),
+      byte(0.15f, 3.75f), byte(0.4f, 3.75f), byte(0.65f, 3.75f),
+  };
+  EXPECT_EQ(grid, expected);
+  EXPECT_GT(grid[0], grid[6]);  // top above bottom
+  EXPECT_LT(grid[0], grid[2]);  // left before right
+}
+
+TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0, 0);
+  const NodeIndex t = g.add_node(F::InputT, 0, 0);
+  const NodeIndex half = g.add_node(F::Multiply, 0, 0);
+  g.set_literal(half, 1, 0.5f);
+  ASSERT_TRUE(g.connect(half, g.output, 0));
+  ASSERT_TRUE(g.connect(t, half, 0));
+  CpuProgram p = program_of(g);
+  for (float time : {0.5f, 1.0f, 1.5f}) {
+    const auto grid = sample_grid_3x3(p, 0.0f, 0.0f, time, 1.0f);
+    EXPECT_EQ(grid[4], static_cast<std::uint8_t>(time * 0.5f * 255.0f));
+    EXPECT_TRUE(p.stack.empty());
+    EXPECT_GE(p.stack.capacity(), 3u);
+  }
+  const float* storage = p.stack.data();
+  sample_grid_3x3(p, 1.0f, 2.0f, 3.0f, 1.0f);
+  EXPECT_EQ(p.stack.data(), storage);  // no new storage once grown
+}
+
+TEST(SampleGrid, MatchesEvaluatingEachNode) {
+  // sqrt(|sin(x) - atan2(y, 0.5)|) stepped against 0.25, times a cube cast.
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0, 0);
+  const NodeIndex x = g.add_node(F::InputX, 0, 0);
+  const NodeIndex y = g.add_node(F::InputY, 0, 0);
+  const NodeIndex sin = g.add_node(F::Sin, 0, 0);
+  const NodeIndex atan = g.add_node(F::Atan2, 0, 0);
+  const NodeIndex sub = g.add_node(F::Subtract, 0, 0);
+  const NodeIndex cube = g.add_node(F::Cube, 0, 0);
+  const NodeIndex mul = g.add_node(F::Multiply, 0, 0);
+  g.set_literal(atan, 0, 0.5f);
+  ASSERT_TRUE(g.connect(x, sin, 0) && g.connect(y, atan, 1) && g.connect(sin, sub, 0) &&
+              g.connect(atan, sub, 1) && g.connect(sub, mul, 0) && g.connect(x, cube, 0) &&
+              g.connect(y, cube, 1) && g.connect(cube, mul, 1) && g.connect(mul, g.output, 0));
+  CpuProgram p = program_of(g);
+  const float cx = 0.05f, cy = 0.1f, t = 1.0f, scale = 10.0f;
+  const auto grid = sample_grid_3x3(p, cx, cy, t, scale);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const float px = static_cast<float>(i - 1) / scale + cx;
+      const float py = static_cast<float>(1 - j) / scale + cy;
+      const float a = evaluate_node(F::Sin, {px}, px, py, t);
+      const float b = evaluate_node(F::Atan2, {0.5f, py}, px, py, t);
+      const float c = evaluate_node(F::Cube, {px, py}, px, py, t);
+      const float v = (a - b) * c;
+      EXPECT_EQ(evaluate_program(p, px, py, t), v);
+      const float scaled = v * 255.0f;
+      const auto expected = static_cast<std::uint8_t>(scaled > 0 ? std::min(scaled, 255.0f) : 0);
+      EXPECT_EQ(grid[static_cast<std::size_t>(3 * j + i)], expected) << i << ", " << j;
+    }
+  }
+}
+
+TEST(SampleGridDeath, BrokenProgramsAbort) {
+  CpuProgram empty{};
+  EXPECT_DEATH(sample_grid_3x3(empty, 0, 0, 0, 1), "no instructions");
+  CpuProgram past_literals{{{F::Output, {Operand::literal(3)}}}, {}, {1.0f}};
+  EXPECT_DEATH(sample_grid_3x3(past_literals, 0, 0, 0, 1), "index out of bounds");
+  CpuProgram past_stack{{{F::Sin, {Operand::value(0)}}}, {}, {}};
+  EXPECT_DEATH(sample_grid_3x3(past_stack, 0, 0, 0, 1), "index out of bounds");
+}
+
+}  // namespace
+}  // namespace glint
