@@ -1,28 +1,40 @@
 #include "allocation_counter.hpp"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+
+// The test binary puts its own malloc family in front of glibc's, so that allocations made inside
+// C libraries (FreeType, HarfBuzz) count as well as those of operator new, which calls malloc.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
+void note() {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace
 
-void* operator new(std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
+extern "C" {
+void* malloc(size_t size) {
+  note();
+  return __libc_malloc(size);
 }
-void* operator new[](std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
+void* calloc(size_t count, size_t size) {
+  note();
+  return __libc_calloc(count, size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* realloc(void* p, size_t size) {
+  note();
+  return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
 
 namespace glint::text::testing {
 

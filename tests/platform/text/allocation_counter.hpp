@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts the C++ heap allocations made while counting is on (the test binary replaces the global
-// operator new).
+// Counts the heap allocations (malloc, calloc, realloc, and so operator new) made while counting
+// is on.
 namespace glint::text::testing {
 
 void start_counting_allocations();
