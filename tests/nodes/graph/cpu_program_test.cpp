@@ -128,6 +128,8 @@ TEST(SampleGridDeath, BrokenProgramsAbort) {
   EXPECT_DEATH(sample_grid_3x3(past_literals, 0, 0, 0, 1), "index out of bounds");
   CpuProgram past_stack{{{F::Sin, {Operand::value(0)}}}, {}, {}};
   EXPECT_DEATH(sample_grid_3x3(past_stack, 0, 0, 0, 1), "index out of bounds");
+  CpuProgram short_operands{{{F::Divide, {Operand::literal(0)}}}, {}, {1.0f}};
+  EXPECT_DEATH(sample_grid_3x3(short_operands, 0, 0, 0, 1), "index out of bounds");
 }
 
 }  // namespace

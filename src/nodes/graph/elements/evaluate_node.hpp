@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "core/inline_vec.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
@@ -15,19 +18,26 @@ using NodeInputs = InlineVec<float, 4>;
 // 0 where the ray misses.
 float raytrace_cube(float x, float y, float t, float first_light);
 
-// The value of one node in single precision. Infinities and NaN are ordinary values here; reading
-// an input the list does not have aborts.
-inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float x, float y,
-                           float t) {
+// How many inputs each kind reads, indexed by the kind; Add and Multiply read all they are given.
+inline constexpr std::array<std::uint8_t, shader_function_count> inputs_read = {
+    0, 0, 2, 2, 2, 2, 1, 1, 1, 2, 0, 0, 0, 1, 4, 2,
+};
+
+namespace detail {
+
+// The value of one node from `count` inputs at `in`; the caller guarantees that count is at least
+// inputs_read of the kind.
+inline float evaluate(ShaderFunction function, const float* in, std::size_t count, float x, float y,
+                      float t) {
   switch (function) {
     case ShaderFunction::Add: {
       float sum = 0.0f;
-      for (float v : in) sum += v;
+      for (std::size_t i = 0; i < count; ++i) sum += in[i];
       return sum;
     }
     case ShaderFunction::Multiply: {
       float product = 1.0f;
-      for (float v : in) product *= v;
+      for (std::size_t i = 0; i < count; ++i) product *= in[i];
       return product;
     }
     case ShaderFunction::Divide:
@@ -62,6 +72,16 @@ inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float 
       return raytrace_cube(in[0], in[1], t, 1.0f);
   }
   fatal("unknown node kind");
+}
+
+}  // namespace detail
+
+// The value of one node in single precision. Infinities and NaN are ordinary values here; an
+// input list shorter than the kind reads aborts.
+inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float x, float y,
+                           float t) {
+  if (in.size() < inputs_read[index_of(function)]) index_out_of_range(in.size(), in.size());
+  return detail::evaluate(function, in.data(), in.size(), x, y, t);
 }
 
 }  // namespace glint
