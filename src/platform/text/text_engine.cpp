@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
@@ -33,13 +34,14 @@ struct GlyphKey {
   uint32_t font;
   uint32_t glyph;
   uint32_t pixel_size_64;  // physical pixel size in 1/64 pixel
+  uint32_t phase;          // horizontal offset in quarters of a physical pixel, 0..3
   bool operator==(const GlyphKey&) const = default;
 };
 
 struct GlyphKeyHash {
   size_t operator()(const GlyphKey& k) const {
     uint64_t h = (uint64_t{k.font} << 32) ^ k.glyph;
-    h ^= uint64_t{k.pixel_size_64} * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t{k.pixel_size_64} * 4 + k.phase) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
@@ -59,6 +61,9 @@ struct CachedGlyph {
 
 // The largest pixel size rasterised; larger text is drawn from bitmaps of this size.
 constexpr float kMaxPixelSize = 1024.0f;
+// Glyphs are rasterised at this many horizontal offsets within a physical pixel, so that the
+// fractional advances of the font are kept while every quad still sits on whole pixels.
+constexpr int kPhases = 4;
 
 bool is_break_space(char c) { return c == ' ' || c == '\t'; }
 
@@ -136,8 +141,7 @@ struct TextEngine::Impl {
   }
 
   void layout(std::string_view text, const TextStyle& style, float x, float y, Layout& out);
-  const CachedGlyph* rasterise(uint32_t font, uint32_t glyph, uint32_t size_64, bool may_clear,
-                               bool& cleared);
+  const CachedGlyph* rasterise(const GlyphKey& key, bool may_clear, bool& cleared);
   void append_quads(const Layout& layout, float scale_factor, std::vector<GlyphQuad>& out);
 };
 
@@ -280,21 +284,25 @@ void TextEngine::Impl::layout(std::string_view text, const TextStyle& style, flo
   }
 }
 
-const CachedGlyph* TextEngine::Impl::rasterise(uint32_t font, uint32_t glyph, uint32_t size_64,
-                                               bool may_clear, bool& cleared) {
+const CachedGlyph* TextEngine::Impl::rasterise(const GlyphKey& key, bool may_clear, bool& cleared) {
   if (atlas.clear_count() != cache_clear_count) {
     // Someone cleared the atlas: the cached places are gone.
     cache.clear();
     cache_clear_count = atlas.clear_count();
   }
-  const GlyphKey key{font, glyph, size_64};
   if (auto it = cache.find(key); it != cache.end()) return &it->second;
 
-  const Face& f = faces[font];
+  const Face& f = faces[key.font];
   CachedGlyph cached;
-  if (FT_Set_Char_Size(f.ft, 0, static_cast<FT_F26Dot6>(size_64), 72, 72) == 0 &&
-      FT_Load_Glyph(f.ft, glyph, FT_LOAD_TARGET_LIGHT) == 0 &&
-      FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_LIGHT) == 0) {
+  // Light hinting only moves points vertically, so the outline can be shifted sideways by the
+  // phase after hinting.
+  const bool loaded =
+      FT_Set_Char_Size(f.ft, 0, static_cast<FT_F26Dot6>(key.pixel_size_64), 72, 72) == 0 &&
+      FT_Load_Glyph(f.ft, key.glyph, FT_LOAD_TARGET_LIGHT) == 0;
+  if (loaded && f.ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_Translate(&f.ft->glyph->outline, static_cast<FT_Pos>(key.phase) * (64 / kPhases), 0);
+  }
+  if (loaded && FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_LIGHT) == 0) {
     const FT_Bitmap& bm = f.ft->glyph->bitmap;
     if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
       std::optional<AtlasRegion> r = atlas.insert(bm.width, bm.rows, bm.buffer, bm.pitch);
@@ -334,11 +342,22 @@ void TextEngine::Impl::append_quads(const Layout& layout, float scale_factor,
   for (int pass = 0; pass < 2; ++pass) {
     bool cleared = false;
     for (const LaidGlyph& g : layout.glyphs) {
-      const CachedGlyph* c = rasterise(font, g.glyph, size_64, pass == 0, cleared);
+      // The pen position goes to the pixel grid, its fraction into the choice of bitmap.
+      float ox = std::floor(g.x * s);
+      uint32_t phase = 0;
+      if (magnify == 1.0f) {
+        const auto quarters = static_cast<uint32_t>(std::lround((g.x * s - ox) * kPhases));
+        if (quarters >= kPhases) {
+          ox += 1;
+        } else {
+          phase = quarters;
+        }
+      } else {
+        ox = std::round(g.x * s);
+      }
+      const CachedGlyph* c = rasterise(GlyphKey{font, g.glyph, size_64, phase}, pass == 0, cleared);
       if (cleared) break;
       if (!c->has_bitmap) continue;
-      // Snap the pen position to the physical pixel grid so that texels land on pixels.
-      const float ox = std::round(g.x * s);
       const float oy = std::round(g.baseline * s);
       const float x0 = ox + static_cast<float>(c->left) * magnify;
       const float y0 = oy - static_cast<float>(c->top) * magnify;

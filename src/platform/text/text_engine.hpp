@@ -23,8 +23,10 @@ struct FontError {
 //
 // Layout and measurement work in logical pixels and do not depend on the scale factor; only the
 // quads do: glyphs are rasterised at size × scale factor physical pixels and the quads are snapped
-// to that pixel grid. Once the atlas holds the glyphs in use and the layouts and quad lists passed
-// in have grown, laying out and making quads allocate nothing.
+// to that pixel grid, each glyph from a bitmap drawn at its pen position's quarter-pixel phase so
+// that the font's fractional advances survive the snapping. Once the atlas holds the glyphs in use
+// and the layouts and quad lists passed in have grown, laying out and making quads allocate
+// nothing.
 class TextEngine {
  public:
   // The atlas starts at atlas_initial × atlas_initial pixels and grows up to atlas_max.

@@ -312,9 +312,37 @@ TEST_F(TextEngineTest, QuadsPointAtInkInTheAtlasOnThePixelGrid) {
     EXPECT_GE(q.screen.y, 20.7f - 1);
     EXPECT_LE(q.screen.y + q.screen.height, 20.7f + size.height + 1);
   }
-  // The two l's of "Hello" and the one of "glint" share one bitmap.
-  EXPECT_EQ(quads[2].texels, quads[3].texels);
+  // At 1.25 the advance is 12.5 physical pixels: the l's of "Hello" sit half a pixel apart in
+  // phase and need two bitmaps; the l of "glint", six advances on, shares the first one.
+  EXPECT_NE(quads[2].texels, quads[3].texels);
   EXPECT_EQ(quads[2].texels, quads[7].texels);
+}
+
+TEST_F(TextEngineTest, QuadsKeepFractionalAdvances) {
+  // The ink of each "l" must move by exactly one advance (12.5 physical pixels at 1.25), not by
+  // a whole number of pixels.
+  std::vector<GlyphQuad> quads;
+  const float scale = 1.25f;
+  engine.append_quads("llllllll", style(), 3.1f, 0, scale, quads);
+  ASSERT_EQ(quads.size(), 8u);
+  std::vector<double> centres;
+  for (const GlyphQuad& q : quads) {
+    double sum = 0, weighted = 0;
+    for (uint32_t y = 0; y < static_cast<uint32_t>(q.texels.height); ++y) {
+      for (uint32_t x = 0; x < static_cast<uint32_t>(q.texels.width); ++x) {
+        const double c =
+            engine.atlas().pixels()[(static_cast<size_t>(q.texels.y) + y) * engine.atlas().width() +
+                                    static_cast<size_t>(q.texels.x) + x];
+        sum += c;
+        weighted += c * (x + 0.5);
+      }
+    }
+    ASSERT_GT(sum, 0);
+    centres.push_back(q.screen.x * scale + weighted / sum);
+  }
+  for (size_t i = 1; i < centres.size(); ++i) {
+    EXPECT_NEAR(centres[i] - centres[0], 12.5 * static_cast<double>(i), 0.2) << i;
+  }
 }
 
 TEST_F(TextEngineTest, GlyphsInUseCostNoRasterisingNorAllocation) {
