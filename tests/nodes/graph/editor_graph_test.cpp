@@ -160,6 +160,22 @@ TEST(EditorGraph, LinkAgainstTheOrderMovesOnlyTheNodesBetween) {
             (std::vector<NodeIndex>{0, 3, 2, 1, 4}));
 }
 
+TEST(EditorGraph, LinkIntoTheOutputMovesItBehindItsSources) {
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0, 0);
+  g.add_node(F::InputX, 0, 0);
+  g.add_node(F::Sin, 0, 0);
+  auto order = [&g] {
+    const auto o = g.graph.topological_order();
+    return std::vector<NodeIndex>(o.begin(), o.end());
+  };
+  EXPECT_EQ(order(), (std::vector<NodeIndex>{0, 1, 2}));
+  ASSERT_TRUE(g.connect(1, 2, 0));
+  EXPECT_EQ(order(), (std::vector<NodeIndex>{0, 1, 2}));
+  ASSERT_TRUE(g.connect(2, 0, 0));
+  EXPECT_EQ(order(), (std::vector<NodeIndex>{1, 2, 0}));
+}
+
 TEST(EditorGraph, LiteralsAndPositions) {
   EditorGraph g = small_graph();
   g.set_literal(1, 1, -2.5f);
