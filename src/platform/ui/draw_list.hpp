@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/text/text_types.hpp"
+#include "platform/ui/geometry.hpp"
+
+namespace glint::ui {
+
+class ShaderPrimitive;
+
+// A linear gradient between two points (window coordinates), from one colour to another;
+// outside the segment the end colours continue.
+struct LinearGradient {
+  Point start;
+  Point end;
+  Color from;
+  Color to;
+  bool operator==(const LinearGradient&) const = default;
+};
+
+using Background = std::variant<Color, LinearGradient>;
+
+// A rectangle with rounded corners, filled and optionally bordered on the inside. A circle is a
+// square whose radius is half its side.
+struct QuadItem {
+  Rectangle bounds;
+  Background fill = Color::transparent();
+  float radius = 0;
+  float border_width = 0;
+  Color border_color = Color::transparent();
+  Rectangle clip;
+};
+
+// A colour for the bytes [begin, end) of a text; bytes no span covers take the item's colour.
+struct ColorSpan {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  Color color;
+};
+
+struct TextItem {
+  std::string content;
+  text::TextStyle style;
+  Point anchor;
+  Color color;
+  std::vector<ColorSpan> spans;  // sorted by begin, not overlapping
+  Rectangle clip;
+};
+
+// A shader widget's primitive; the renderer calls its prepare and render hooks in tree order.
+struct CustomItem {
+  std::shared_ptr<ShaderPrimitive> primitive;
+  Rectangle bounds;
+  Rectangle clip;
+};
+
+using DrawItem = std::variant<QuadItem, TextItem, CustomItem>;
+
+// What a frame shows, in logical window coordinates and in painting order: later items cover
+// earlier ones. Every item carries the clip rectangle that was current when it was added.
+class DrawList {
+ public:
+  explicit DrawList(Size viewport = {}) : viewport_(viewport) {
+    clips_.push_back({0, 0, viewport.width, viewport.height});
+  }
+
+  void push_clip(Rectangle r) { clips_.push_back(clips_.back().intersection(r)); }
+  void pop_clip() {
+    if (clips_.size() > 1) clips_.pop_back();
+  }
+  Rectangle clip() const { return clips_.back(); }
+
+  void add_quad(QuadItem q) {
+    q.clip = clip();
+    items_.push_back(std::move(q));
+  }
+  void add_text(TextItem t) {
+    t.clip = clip();
+    items_.push_back(std::move(t));
+  }
+  void add_custom(std::shared_ptr<ShaderPrimitive> primitive, Rectangle bounds) {
+    items_.push_back(CustomItem{std::move(primitive), bounds, clip()});
+  }
+
+  Size viewport() const { return viewport_; }
+  const std::vector<DrawItem>& items() const { return items_; }
+  void clear(Size viewport) {
+    viewport_ = viewport;
+    items_.clear();
+    clips_.assign(1, {0, 0, viewport.width, viewport.height});
+  }
+
+ private:
+  Size viewport_;
+  std::vector<DrawItem> items_;
+  std::vector<Rectangle> clips_;
+};
+
+}  // namespace glint::ui

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+#include "platform/gpu/context.hpp"
+#include "platform/text/text_engine.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/executor.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/runtime.hpp"
+#include "platform/ui/user_interface.hpp"
+
+namespace glint::ui {
+
+// A running application without its window: fonts, state and message loop, the current widget
+// tree and the renderer. The window runner feeds it the window's events and frames; tests and
+// tools drive it directly and render into an offscreen target.
+template <class State, class Message>
+class Session {
+ public:
+  static Result<std::unique_ptr<Session>, std::string> create(Application<State, Message> app,
+                                                              const Settings& settings,
+                                                              Size logical_size, float scale,
+                                                              const gpu::Context& gpu,
+                                                              WGPUTextureFormat format) {
+    auto session = std::unique_ptr<Session>(new Session(gpu));
+    for (std::size_t i = 0; i < settings.fonts.size(); ++i) {
+      auto id = session->text_.register_font(settings.fonts[i]);
+      if (!id) return Err(std::string("font ") + std::to_string(i) + ": " + id.error().message);
+    }
+    if (session->text_.font_count() == 0) return Err(std::string("no font registered"));
+    text::FontId default_font =
+        session->text_.find_font(settings.default_font).value_or(text::FontId{0});
+    session->context_.emplace(session->text_, Theme::dark(), default_font,
+                              settings.default_text_size);
+    session->renderer_.emplace(gpu, format, session->text_, settings.antialiasing);
+    session->logical_ = logical_size;
+    session->scale_ = scale;
+    session->context_->set_scale_factor(scale);
+    session->app_ = std::move(app);
+    auto [state, task] = session->app_.boot();
+    session->runtime_.emplace(session->executor_, std::move(state), session->app_.update,
+                              session->app_.subscription);
+    session->runtime_->run(std::move(task));
+    return session;
+  }
+
+  Runtime<State, Message>& runtime() { return *runtime_; }
+  State& state() { return runtime_->state(); }
+  Renderer& renderer() { return *renderer_; }
+  text::TextEngine& text() { return text_; }
+  Context& context() { return *context_; }
+  Size logical_size() const { return logical_; }
+  float scale_factor() const { return scale_; }
+  Cursor cursor() const { return cursor_; }
+
+  // A window event in logical coordinates: it goes to the widgets, then (key presses that no
+  // widget captured) to the key subscription.
+  void on_event(const Event& event) {
+    if (auto* moved = std::get_if<CursorMoved>(&event))
+      cursor_ = Cursor::available(moved->position);
+    if (std::holds_alternative<CursorLeft>(event)) cursor_ = Cursor::unavailable();
+    Shell<Message> shell;
+    Status status = interface().dispatch(event, cursor_, shell);
+    for (auto& m : shell.messages()) runtime_->push(std::move(m));
+    if (auto* key = std::get_if<KeyPressed>(&event); key && status == Status::Ignored) {
+      for (const auto& source : runtime_->subscription().sources())
+        if (auto* s = std::get_if<typename Subscription<Message>::KeyPresses>(&source))
+          if (auto m = s->map(*key)) runtime_->push(std::move(*m));
+    }
+    if (!shell.messages().empty() || shell.redraw_requested()) dirty_ = true;
+    // Widget state (hover, selection) may have changed the look even without a message.
+    redraw_ = true;
+  }
+
+  void on_resize(Size logical, float scale) {
+    if (logical == logical_ && scale == scale_) return;
+    logical_ = logical;
+    scale_ = scale;
+    context_->set_scale_factor(scale);
+    dirty_ = redraw_ = true;
+    for (const auto& source : runtime_->subscription().sources())
+      if (auto* s = std::get_if<typename Subscription<Message>::Resizes>(&source))
+        runtime_->push(s->map(logical));
+  }
+
+  // A redraw is due: the frame subscription hears of it.
+  void on_frame(Instant now) {
+    for (const auto& source : runtime_->subscription().sources())
+      if (auto* s = std::get_if<typename Subscription<Message>::Frames>(&source))
+        runtime_->push(s->map(now));
+  }
+
+  // Runs the updates of every waiting message; true when any ran (the view is then rebuilt).
+  bool process() {
+    if (runtime_->process() == 0) return false;
+    dirty_ = redraw_ = true;
+    return true;
+  }
+
+  bool wants_frames() const { return runtime_->subscription().wants_frames(); }
+  bool exit_requested() const { return runtime_->exit_requested(); }
+  bool needs_redraw() const { return redraw_ || wants_frames(); }
+
+  // Builds the view (when the state or the size changed) and draws it into the target.
+  void draw(WGPUTextureView target, uint32_t width, uint32_t height) {
+    interface().draw(list_, cursor_);
+    renderer_->render(list_, target, width, height, scale_, context_->theme().palette.background);
+    redraw_ = false;
+  }
+
+  CursorShape mouse_interaction() { return interface().mouse_interaction(cursor_); }
+  const DrawList& draw_list() const { return list_; }
+
+ private:
+  explicit Session(const gpu::Context& gpu) : gpu_(gpu) {}
+
+  UserInterface<Message>& interface() {
+    if (dirty_ || !ui_) {
+      ui_.reset();
+      ui_.emplace(app_.view(runtime_->state()), widget_state_, *context_, logical_);
+      dirty_ = false;
+    }
+    return *ui_;
+  }
+
+  const gpu::Context& gpu_;
+  text::TextEngine text_;
+  Executor executor_;
+  Application<State, Message> app_;
+  std::optional<Context> context_;
+  std::optional<Renderer> renderer_;
+  std::optional<Runtime<State, Message>> runtime_;
+  WidgetState widget_state_;
+  std::optional<UserInterface<Message>> ui_;
+  DrawList list_;
+  Size logical_;
+  float scale_ = 1;
+  Cursor cursor_ = Cursor::unavailable();
+  bool dirty_ = true;
+  bool redraw_ = true;
+};
+
+}  // namespace glint::ui

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/user_interface.hpp"
+#include "platform/ui/widgets/button.hpp"
+#include "platform/ui/widgets/canvas.hpp"
+#include "platform/ui/widgets/container.hpp"
+#include "platform/ui/widgets/flex.hpp"
+#include "platform/ui/widgets/responsive.hpp"
+#include "platform/ui/widgets/space.hpp"
+#include "platform/ui/widgets/stack.hpp"
+#include "platform/ui/widgets/text.hpp"
+#include "test_fonts.hpp"
+
+namespace glint::ui {
+namespace {
+
+// What the probe canvas reports: the event kind with the position relative to the canvas, and
+// whether the pointer was inside by the half-open test.
+struct Report {
+  std::string what;
+  Point relative;
+  bool inside = false;
+  bool available = false;
+  bool operator==(const Report&) const = default;
+};
+using M = Report;
+
+class Probe final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context&, Rectangle, Cursor) const override { return {}; }
+  std::optional<M> update(const Event& e, Rectangle b, Cursor cursor) override {
+    auto pos = cursor.raw_position();
+    if (auto* m = std::get_if<CursorMoved>(&e)) pos = m->position;
+    Report r;
+    if (pos) {
+      r.relative = {pos->x - b.x, pos->y - b.y};
+      r.inside = b.contains(*pos);
+    }
+    r.available = cursor.is_available();
+    if (std::holds_alternative<CursorMoved>(e)) {
+      r.what = "moved";
+    } else if (auto* p = std::get_if<ButtonPressed>(&e)) {
+      r.what = p->button == MouseButton::Left    ? "left"
+               : p->button == MouseButton::Right ? "right"
+                                                 : "middle";
+    } else if (auto* w = std::get_if<WheelScrolled>(&e)) {
+      r.what = w->unit == ScrollUnit::Lines ? "lines" : "pixels";
+    } else if (auto* k = std::get_if<KeyPressed>(&e)) {
+      if (!k->key.is_character("t")) return std::nullopt;
+      if (!r.available || !r.inside) return std::nullopt;
+      r.what = "t";
+    } else {
+      return std::nullopt;
+    }
+    return r;
+  }
+  CursorShape mouse_interaction(Rectangle b, Cursor cursor) const override {
+    return cursor.is_over(b) ? CursorShape::Crosshair : CursorShape::Default;
+  }
+};
+
+class WidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto bytes : testing::fonts()) ASSERT_TRUE(engine.register_font(bytes));
+    ctx.emplace(engine, Theme::dark(), text::FontId{0}, 24.0f);
+  }
+
+  std::vector<M> send(UserInterface<M>& ui, const Event& e, Cursor cursor) {
+    Shell<M> shell;
+    ui.dispatch(e, cursor, shell);
+    return shell.messages();
+  }
+
+  text::TextEngine engine;
+  std::optional<Context> ctx;
+  WidgetState state;
+};
+
+// A canvas of 200 x 100 whose top-left corner is at (50, 30) of a 400 x 300 window.
+Element<M> probe_view() {
+  return Container<M>(canvas<M>(Probe{}).width(Length::fixed(200)).height(Length::fixed(100)))
+      .padding({30, 0, 0, 50})
+      .width(Length::fill())
+      .height(Length::fill());
+}
+
+TEST_F(WidgetsTest, PointerEventsReachTheCanvasWithBoundsRelativePositionsAndHalfOpenInside) {
+  UserInterface<M> ui(probe_view(), state, *ctx, {400, 300});
+  struct Case {
+    Point at;
+    Point relative;
+    bool inside;
+  } cases[] = {
+      {{50, 30}, {0, 0}, true},  // the top-left corner is inside
+      {{249.5f, 129.5f}, {199.5f, 99.5f}, true},
+      {{250, 60}, {200, 30}, false},   // the right edge is outside
+      {{100, 130}, {50, 100}, false},  // the bottom edge is outside
+      {{49.5f, 60}, {-0.5f, 30}, false},
+  };
+  for (const Case& c : cases) {
+    auto got = send(ui, CursorMoved{c.at}, Cursor::available(c.at));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what, "moved");
+    EXPECT_FLOAT_EQ(got[0].relative.x, c.relative.x);
+    EXPECT_FLOAT_EQ(got[0].relative.y, c.relative.y);
+    EXPECT_EQ(got[0].inside, c.inside) << c.at.x << "," << c.at.y;
+  }
+  const Cursor over = Cursor::available({60, 40});
+  EXPECT_EQ(send(ui, ButtonPressed{MouseButton::Right}, over)[0].what, "right");
+  EXPECT_EQ(send(ui, ButtonPressed{MouseButton::Middle}, over)[0].what, "middle");
+  EXPECT_EQ(send(ui, WheelScrolled{ScrollUnit::Pixels, {0, 3}}, over)[0].what, "pixels");
+  EXPECT_EQ(ui.mouse_interaction(over), CursorShape::Crosshair);
+  EXPECT_EQ(ui.mouse_interaction(Cursor::available({250, 40})), CursorShape::Default);
+}
+
+TEST_F(WidgetsTest, KeyPressesUseTheCursorAndIgnoreTheRightAndBottomEdges) {
+  UserInterface<M> ui(probe_view(), state, *ctx, {400, 300});
+  KeyPressed t{Key::of("t"), "t", {}, false};
+  EXPECT_EQ(send(ui, t, Cursor::available({50, 30})).size(), 1u);
+  EXPECT_EQ(send(ui, t, Cursor::available({250, 80})).size(), 0u);
+  EXPECT_EQ(send(ui, t, Cursor::available({60, 130})).size(), 0u);
+  EXPECT_EQ(send(ui, t, Cursor::unavailable()).size(), 0u);
+  KeyPressed upper{Key::of("T"), "T", {true, false, false, false}, false};
+  EXPECT_EQ(send(ui, upper, Cursor::available({60, 40})).size(), 0u);
+}
+
+TEST_F(WidgetsTest, AnUpperLayerThatHoldsThePointerLeavesLowerLayersALevitatingCursor) {
+  auto view = [] {
+    return Element<M>(
+        Stack<M>()
+            .push(canvas<M>(Probe{}))
+            .push(Container<M>(Button<M>("over").on_press(Report{"pressed", {}, false, false}))
+                      .padding({10, 0, 0, 10})));
+  };
+  UserInterface<M> ui(view(), state, *ctx, {400, 300});
+  const Rectangle button = ui.layout().children[1].children[0].bounds;
+  Point on_button = button.center();
+  auto got = send(ui, ButtonPressed{MouseButton::Left}, Cursor::available(on_button));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].available);
+  got = send(ui, ButtonPressed{MouseButton::Left}, Cursor::available({300, 200}));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].available);
+}
+
+TEST_F(WidgetsTest, ButtonPublishesOnReleaseOverItAndNeverWhenDisabled) {
+  auto view = [](bool enabled) {
+    return Element<M>(Button<M>("press").on_press_maybe(
+        enabled ? std::optional<M>(Report{"pressed", {}, false, false}) : std::nullopt));
+  };
+  {
+    UserInterface<M> ui(view(true), state, *ctx, {400, 300});
+    const Rectangle b = ui.layout().bounds;
+    // Padding of 10 left and right and 5 above and below around the label.
+    text::TextStyle style;
+    style.size = 24;
+    text::Size label = engine.measure("press", style);
+    EXPECT_FLOAT_EQ(b.width, label.width + 20);
+    EXPECT_FLOAT_EQ(b.height, label.height + 10);
+    Cursor in = Cursor::available(b.center());
+    EXPECT_TRUE(send(ui, ButtonPressed{MouseButton::Left}, in).empty());
+    EXPECT_EQ(send(ui, ButtonReleased{MouseButton::Left}, in).size(), 1u);
+    // Pressed inside, released outside: nothing.
+    send(ui, ButtonPressed{MouseButton::Left}, in);
+    EXPECT_TRUE(send(ui, ButtonReleased{MouseButton::Left}, Cursor::available({399, 299})).empty());
+  }
+  UserInterface<M> ui(view(false), state, *ctx, {400, 300});
+  Cursor in = Cursor::available(ui.layout().bounds.center());
+  Shell<M> shell;
+  EXPECT_EQ(ui.dispatch(ButtonPressed{MouseButton::Left}, in, shell), Status::Ignored);
+  EXPECT_TRUE(send(ui, ButtonReleased{MouseButton::Left}, in).empty());
+  EXPECT_EQ(ui.mouse_interaction(in), CursorShape::Default);
+}
+
+TEST_F(WidgetsTest, RowSharesByFillPortionsAndColumnCentresItsItems) {
+  Element<M> row = Row<M>()
+                       .push(Space<M>(Length::fill_portion(2), Length::fixed(10)))
+                       .push(Space<M>(Length::fixed(30), Length::fixed(10)))
+                       .push(Space<M>(Length::fill_portion(1), Length::fill()))
+                       .width(Length::fill())
+                       .height(Length::fixed(50));
+  UserInterface<M> ui(std::move(row), state, *ctx, {330, 200});
+  const auto& kids = ui.layout().children;
+  EXPECT_FLOAT_EQ(kids[0].bounds.width, 200);
+  EXPECT_FLOAT_EQ(kids[1].bounds.x, 200);
+  EXPECT_FLOAT_EQ(kids[2].bounds.x, 230);
+  EXPECT_FLOAT_EQ(kids[2].bounds.width, 100);
+  EXPECT_FLOAT_EQ(kids[2].bounds.height, 50);
+
+  WidgetState other;
+  Element<M> column = Column<M>()
+                          .push(Space<M>(Length::fixed(100), Length::fixed(10)))
+                          .push(Space<M>(Length::fixed(40), Length::fixed(20)))
+                          .align_items(Alignment::Center);
+  UserInterface<M> ui2(
+      Container<M>(std::move(column)).width(Length::fill()).height(Length::fill()).center(), other,
+      *ctx, {400, 300});
+  const auto& col = ui2.layout().children[0];
+  EXPECT_EQ(col.bounds, (Rectangle{150, 135, 100, 30}));
+  EXPECT_EQ(col.children[1].bounds, (Rectangle{180, 145, 40, 20}));
+}
+
+TEST_F(WidgetsTest, ResponsiveAreaBuildsItsContentFromTheSizeItIsGiven) {
+  std::vector<Size> seen;
+  auto view = [&] {
+    return Element<M>(Container<M>(Responsive<M>([&](Size s) {
+                        seen.push_back(s);
+                        return Element<M>(Space<M>(Length::fixed(s.width / 2), Length::fixed(5)));
+                      }))
+                          .padding(Padding::all(10))
+                          .width(Length::fill())
+                          .height(Length::fill()));
+  };
+  UserInterface<M> ui(view(), state, *ctx, {400, 300});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (Size{380, 280}));
+  EXPECT_FLOAT_EQ(ui.layout().children[0].children[0].bounds.width, 190);
+}
+
+TEST_F(WidgetsTest, WidgetStateSurvivesARebuildOfTheSameTree) {
+  auto view = [] { return Element<M>(Button<M>("b").on_press(Report{"p", {}, false, false})); };
+  Point at;
+  {
+    UserInterface<M> ui(view(), state, *ctx, {400, 300});
+    at = ui.layout().bounds.center();
+    send(ui, ButtonPressed{MouseButton::Left}, Cursor::available(at));
+  }
+  UserInterface<M> rebuilt(view(), state, *ctx, {400, 300});
+  EXPECT_EQ(send(rebuilt, ButtonReleased{MouseButton::Left}, Cursor::available(at)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace glint::ui
