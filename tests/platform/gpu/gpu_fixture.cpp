@@ -21,15 +21,15 @@ void GpuTest::TearDown() {
 }
 
 Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,
-                       uint32_t height, const BindGroupMaker& make_groups, uint32_t vertex_count,
-                       WGPUColor clear) {
+                       uint32_t height, const BindGroupMaker& make_groups,
+                       WGPUPipelineLayout layout, uint32_t vertex_count, WGPUColor clear) {
   OffscreenTarget target = create_offscreen_target(context, width, height);
   WGPUColorTargetState color{.format = target.format};
   WGPUFragmentState fragment{
       .module = module, .entryPoint = to_wgpu("fs_main"), .targetCount = 1, .targets = &color};
   WGPURenderPipelineDescriptor descriptor{
       .label = to_wgpu("Test Render Pipeline"),
-      .layout = nullptr,
+      .layout = layout,
       .vertex = {.module = module, .entryPoint = to_wgpu("vs_main")},
       .primitive = {.topology = WGPUPrimitiveTopology::TriangleList},
       .multisample = {},
@@ -74,6 +74,39 @@ Buffer uniform_buffer(const Context& context, const void* data, std::size_t size
   return create_buffer_with_data(context.device(), label,
                                  WGPUBufferUsage::Uniform | WGPUBufferUsage::CopyDst, bytes.data(),
                                  bytes.size());
+}
+
+UniformLayout uniform_layout(const Context& context, uint32_t count) {
+  std::vector<WGPUBindGroupLayoutEntry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    entries[i] = {.binding = i,
+                  .visibility = WGPUShaderStage::Vertex | WGPUShaderStage::Fragment,
+                  .buffer = {.type = WGPUBufferBindingType::Uniform}};
+  }
+  WGPUBindGroupLayoutDescriptor group_descriptor{.label = to_wgpu("Test Uniform Layout"),
+                                                 .entryCount = entries.size(),
+                                                 .entries = entries.data()};
+  UniformLayout layout;
+  layout.group.reset(wgpuDeviceCreateBindGroupLayout(context.device(), &group_descriptor));
+  WGPUBindGroupLayout group = layout.group.get();
+  WGPUPipelineLayoutDescriptor pipeline_descriptor{.label = to_wgpu("Test Pipeline Layout"),
+                                                   .bindGroupLayoutCount = 1,
+                                                   .bindGroupLayouts = &group};
+  layout.pipeline.reset(wgpuDeviceCreatePipelineLayout(context.device(), &pipeline_descriptor));
+  return layout;
+}
+
+BindGroup uniform_group(const Context& context, WGPUBindGroupLayout layout,
+                        std::span<const WGPUBuffer> buffers) {
+  std::vector<WGPUBindGroupEntry> entries(buffers.size());
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    entries[i] = {.binding = uint32_t(i), .buffer = buffers[i]};
+  }
+  WGPUBindGroupDescriptor descriptor{.label = to_wgpu("Test Uniform Group"),
+                                     .layout = layout,
+                                     .entryCount = entries.size(),
+                                     .entries = entries.data()};
+  return BindGroup(wgpuDeviceCreateBindGroup(context.device(), &descriptor));
 }
 
 }  // namespace glint::gpu::testing

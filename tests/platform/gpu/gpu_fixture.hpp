@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/gpu/context.hpp"
@@ -30,11 +31,24 @@ class GpuTest : public ::testing::Test {
 using BindGroupMaker = std::function<std::vector<BindGroup>(WGPURenderPipeline)>;
 
 // Draws `vertex_count` vertices (no vertex buffers) with the module's `vs_main` and `fs_main`
-// (layout derived from the shader) into a cleared RGBA8Unorm target of the given size and reads
-// it back. Bind group i of `make_groups` goes to group index i.
+// into a cleared RGBA8Unorm target of the given size and reads it back. The pipeline layout is
+// `layout`, or derived from the shader when null. Bind group i of `make_groups` goes to group i.
 Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,
                        uint32_t height, const BindGroupMaker& make_groups = {},
-                       uint32_t vertex_count = 3, WGPUColor clear = {0, 0, 0, 0});
+                       WGPUPipelineLayout layout = nullptr, uint32_t vertex_count = 3,
+                       WGPUColor clear = {0, 0, 0, 0});
+
+// A bind group layout of `count` uniform buffers at bindings 0, 1, ..., seen by the vertex and
+// fragment stages, and a pipeline layout with it as group 0.
+struct UniformLayout {
+  BindGroupLayout group;
+  PipelineLayout pipeline;
+};
+UniformLayout uniform_layout(const Context& context, uint32_t count);
+
+// A bind group of whole uniform buffers at bindings 0, 1, ... for `layout`.
+BindGroup uniform_group(const Context& context, WGPUBindGroupLayout layout,
+                        std::span<const WGPUBuffer> buffers);
 
 // Compiles WGSL that must be valid; the test fails with the compiler's text otherwise.
 ShaderModule compile_or_fail(const Context& context, std::string_view wgsl);

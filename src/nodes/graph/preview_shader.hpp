@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "nodes/graph/editor_graph.hpp"
+#include "nodes/graph/graph_error.hpp"
+#include "platform/gpu/context.hpp"
+
+namespace glint {
+
+// Tags a compiled shader so that a GPU pipeline is rebuilt only when the version it sees changes.
+struct ShaderVersion {
+  std::chrono::steady_clock::time_point id{};
+  std::uint32_t generation = 0;
+
+  friend bool operator==(const ShaderVersion&, const ShaderVersion&) = default;
+};
+
+// The compiled node preview program; never changed once made (shared by reference count).
+struct PreviewShader {
+  ShaderVersion version;
+  // Absent when the very first build failed.
+  std::optional<gpu::ShaderModule> shader;
+};
+
+// Declares `VertexOutput`, `Uniforms` (the 44-byte node uniform block), the bindings `uniforms`
+// (group 0, binding 0) and `literals` (group 0, binding 1) and `inspector_lines`.
+extern const std::string_view preview_header_wgsl;
+// `raytrace_cube(x, y)`: the cube ray cast with the time from `uniforms.time`, first-light weight
+// 0.5 and WGSL's sign function. Needs `uniforms` with a `time` field declared before it.
+extern const std::string_view raytrace_cube_wgsl;
+
+// The preview's fragment entry `fs_main`: the value of every live node in topological order in
+// the array `nodes`, and the grey level of node `in.node` mixed towards blue by the inspector
+// lines.
+std::string inspector_shader(const EditorGraph& graph);
+
+// The whole preview program: the header, `raytrace_cube`, then the inspector code of the graph.
+std::string preview_program(const EditorGraph& graph);
+
+// The preview made at boot: generation 0 with the given id, and the module compiled from the
+// graph's preview program, absent if that fails (the compiler's text is then printed as below).
+std::shared_ptr<const PreviewShader> initial_preview_shader(
+    const gpu::Context& context, const EditorGraph& graph,
+    std::chrono::steady_clock::time_point id);
+
+// Rebuilds `preview` from the graph. On success it is replaced by a new shader of the same id and
+// the next generation. On failure it is kept, "Could not compile preview shader: " and the
+// compiler's text are printed on standard output and `error` is set to PreviewCompilation.
+void build_preview_shader(const gpu::Context& context, const EditorGraph& graph,
+                          std::shared_ptr<const PreviewShader>& preview,
+                          std::optional<GraphError>& error);
+
+}  // namespace glint
