@@ -27,8 +27,8 @@ std::optional<AtlasRegion> GlyphAtlas::insert(uint32_t width, uint32_t height, c
   const uint64_t need_h = uint64_t{height} + kGap;
   if (need_w + kGap > max_size_ || need_h + kGap > max_size_) return std::nullopt;
   for (;;) {
-    // Best shelf: the lowest one that is high enough, so that tall shelves are not wasted on
-    // small glyphs.
+    // Best shelf: the least tall one that is high enough. A shelf more than twice as tall as the
+    // bitmap would waste its height, so a new shelf is opened instead while there is room.
     Shelf* best = nullptr;
     for (Shelf& s : shelves_) {
       if (s.height >= need_h && s.used + need_w <= width_ &&
@@ -36,7 +36,7 @@ std::optional<AtlasRegion> GlyphAtlas::insert(uint32_t width, uint32_t height, c
         best = &s;
       }
     }
-    if (best == nullptr) {
+    if (best == nullptr || best->height > 2 * need_h) {
       const uint32_t top = shelves_.empty() ? kGap : shelves_.back().y + shelves_.back().height;
       if (top + need_h <= height_ && kGap + need_w <= width_) {
         shelves_.push_back(Shelf{top, static_cast<uint32_t>(need_h), kGap});
