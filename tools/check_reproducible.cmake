@@ -1,0 +1,22 @@
+# Runs TOOL with ARGS (a list) writing into the empty directory OUT, then requires OUT to hold
+# exactly the files of REFERENCE with identical bytes.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${TOOL}" ${ARGS} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TOOL} failed: ${result}")
+endif()
+file(GLOB made RELATIVE "${OUT}" "${OUT}/*")
+file(GLOB committed RELATIVE "${REFERENCE}" "${REFERENCE}/*")
+list(SORT made)
+list(SORT committed)
+if(NOT made STREQUAL committed)
+  message(FATAL_ERROR "files differ: made [${made}], committed [${committed}]")
+endif()
+foreach(name IN LISTS made)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${REFERENCE}/${name}"
+                  RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "${name} differs from the committed file")
+  endif()
+endforeach()
