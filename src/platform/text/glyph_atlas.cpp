@@ -25,7 +25,7 @@ std::optional<AtlasRegion> GlyphAtlas::insert(uint32_t width, uint32_t height, c
                                               int pitch) {
   const uint64_t need_w = uint64_t{width} + kGap;
   const uint64_t need_h = uint64_t{height} + kGap;
-  if (need_w + kGap > max_size_ || need_h + kGap > max_size_) return std::nullopt;
+  if (!could_hold(width, height)) return std::nullopt;
   for (;;) {
     // Best shelf: the least tall one that is high enough. A shelf more than twice as tall as the
     // bitmap would waste its height, so a new shelf is opened instead while there is room.

@@ -30,6 +30,12 @@ class GlyphAtlas {
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
+  // The largest width and height the atlas grows to.
+  uint32_t max_size() const { return max_size_; }
+  // Whether a bitmap of this size fits into the empty atlas at its largest.
+  bool could_hold(uint32_t width, uint32_t height) const {
+    return uint64_t{width} + 2 <= max_size_ && uint64_t{height} + 2 <= max_size_;
+  }
   // width() × height() bytes, row after row, no padding between rows.
   std::span<const uint8_t> pixels() const { return pixels_; }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -103,7 +104,7 @@ float sanitized(float v) { return (v > 0 && std::isfinite(v)) ? v : 0.0f; }
 
 struct TextEngine::Impl {
   FT_Library library = nullptr;
-  std::vector<Face> faces;
+  std::deque<Face> faces;  // a deque, so that font_info references stay valid
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> cache;
   uint64_t cache_clear_count = 0;
   GlyphAtlas atlas;
@@ -306,7 +307,7 @@ const CachedGlyph* TextEngine::Impl::rasterise(const GlyphKey& key, bool may_cle
     const FT_Bitmap& bm = f.ft->glyph->bitmap;
     if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
       std::optional<AtlasRegion> r = atlas.insert(bm.width, bm.rows, bm.buffer, bm.pitch);
-      if (!r && may_clear) {
+      if (!r && may_clear && atlas.could_hold(bm.width, bm.rows)) {
         atlas.clear();
         cache.clear();
         cache_clear_count = atlas.clear_count();
@@ -336,40 +337,50 @@ void TextEngine::Impl::append_quads(const Layout& layout, float scale_factor,
   const float magnify = pixel_size / raster_size;
   const auto size_64 = static_cast<uint32_t>(std::lround(raster_size * 64.0f));
 
-  const size_t start = out.size();
-  // A layout whose glyphs do not all fit next to those already in the atlas gets one clear of the
-  // atlas and a second pass; glyphs that do not fit even then are left out.
-  for (int pass = 0; pass < 2; ++pass) {
-    bool cleared = false;
-    for (const LaidGlyph& g : layout.glyphs) {
-      // The pen position goes to the pixel grid, its fraction into the choice of bitmap.
-      float ox = std::floor(g.x * s);
-      uint32_t phase = 0;
-      if (magnify == 1.0f) {
-        const auto quarters = static_cast<uint32_t>(std::lround((g.x * s - ox) * kPhases));
-        if (quarters >= kPhases) {
-          ox += 1;
-        } else {
-          phase = quarters;
-        }
+  auto add = [&](const LaidGlyph& g, bool may_clear) {
+    // The pen position goes to the pixel grid, its fraction into the choice of bitmap.
+    float ox = std::floor(g.x * s);
+    uint32_t phase = 0;
+    if (magnify == 1.0f) {
+      const auto quarters = static_cast<uint32_t>(std::lround((g.x * s - ox) * kPhases));
+      if (quarters >= kPhases) {
+        ox += 1;
       } else {
-        ox = std::round(g.x * s);
+        phase = quarters;
       }
-      const CachedGlyph* c = rasterise(GlyphKey{font, g.glyph, size_64, phase}, pass == 0, cleared);
-      if (cleared) break;
-      if (!c->has_bitmap) continue;
-      const float oy = std::round(g.baseline * s);
-      const float x0 = ox + static_cast<float>(c->left) * magnify;
-      const float y0 = oy - static_cast<float>(c->top) * magnify;
-      out.push_back(GlyphQuad{
-          .screen = Rect{x0 / s, y0 / s, static_cast<float>(c->region.width) * magnify / s,
-                         static_cast<float>(c->region.height) * magnify / s},
-          .texels = Rect{static_cast<float>(c->region.x), static_cast<float>(c->region.y),
-                         static_cast<float>(c->region.width), static_cast<float>(c->region.height)},
-          .cluster = g.cluster,
-      });
+    } else {
+      ox = std::round(g.x * s);
     }
-    if (!cleared) return;
+    bool cleared = false;
+    const CachedGlyph* c = rasterise(GlyphKey{font, g.glyph, size_64, phase}, may_clear, cleared);
+    if (cleared) return false;
+    if (!c->has_bitmap) return true;
+    const float oy = std::round(g.baseline * s);
+    const float x0 = ox + static_cast<float>(c->left) * magnify;
+    const float y0 = oy - static_cast<float>(c->top) * magnify;
+    out.push_back(GlyphQuad{
+        .screen = Rect{x0 / s, y0 / s, static_cast<float>(c->region.width) * magnify / s,
+                       static_cast<float>(c->region.height) * magnify / s},
+        .texels = Rect{static_cast<float>(c->region.x), static_cast<float>(c->region.y),
+                       static_cast<float>(c->region.width), static_cast<float>(c->region.height)},
+        .cluster = g.cluster,
+    });
+    return true;
+  };
+
+  // A layout whose glyphs do not all fit next to those already in the atlas gets one clear of the
+  // atlas and a second pass; glyphs that do not fit even then are left out. Only the glyphs of
+  // lines are drawn (the spaces at which lines were wrapped belong to none).
+  const size_t start = out.size();
+  for (int pass = 0; pass < 2; ++pass) {
+    bool complete = true;
+    for (const LaidLine& line : layout.lines) {
+      for (uint32_t i = line.first_glyph; complete && i < line.first_glyph + line.glyph_count;
+           ++i) {
+        complete = add(layout.glyphs[i], pass == 0);
+      }
+    }
+    if (complete) return;
     out.resize(start);
   }
 }

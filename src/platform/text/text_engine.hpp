@@ -40,7 +40,8 @@ class TextEngine {
   Result<FontId, FontError> register_font(std::span<const uint8_t> bytes);
 
   uint32_t font_count() const;
-  // The family, weight, stretch and style the font's own tables give.
+  // The family, weight, stretch and style the font's own tables give; the reference lives as long
+  // as the engine.
   const FontInfo& font_info(FontId font) const;
   // The registered face that best matches, or nothing when no face has the family.
   std::optional<FontId> find_font(const FontQuery& query) const;

@@ -133,7 +133,8 @@ struct LaidLine {
 };
 
 // A laid-out block of text. Keep one and pass it again to reuse its storage: a layout that has
-// held as many lines and glyphs before does not allocate.
+// held as many lines and glyphs before does not allocate. The spaces at which lines were wrapped
+// keep their glyphs in `glyphs` but belong to no line and have no place; walk the lines to draw.
 struct Layout {
   FontId font;
   float size = 0;

@@ -460,6 +460,11 @@ TEST(TextEngineAtlas, FullAtlasIsClearedForTheGlyphsNowInUse) {
   EXPECT_GT(quads.size(), 0u);
   EXPECT_LT(quads.size(), text.size());
   for (const GlyphQuad& q : quads) EXPECT_GT(max_coverage(engine.atlas(), q), 100);
+  // A glyph larger than the largest atlas is left out without clearing what the atlas holds.
+  quads.clear();
+  engine.append_quads("W", TextStyle{.font = FontId{0}, .size = 400}, 0, 0, 1, quads);
+  EXPECT_TRUE(quads.empty());
+  EXPECT_EQ(engine.atlas().clear_count(), 2u);
 }
 
 TEST_F(TextEngineTest, HugeTextIsDrawnFromScaledBitmaps) {
