@@ -41,7 +41,7 @@ OffscreenTarget create_offscreen_target(const Context& context, uint32_t width, 
                                         WGPUTextureFormat format, std::string_view label) {
   WGPUTextureDescriptor descriptor{.label = to_wgpu(label),
                                    .usage = WGPUTextureUsage::RenderAttachment |
-                                            WGPUTextureUsage::CopySrc |
+                                            WGPUTextureUsage::CopySrc | WGPUTextureUsage::CopyDst |
                                             WGPUTextureUsage::TextureBinding,
                                    .dimension = WGPUTextureDimension::e2D,
                                    .size = {width, height, 1},

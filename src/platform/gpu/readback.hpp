@@ -21,7 +21,7 @@ struct Image {
 };
 
 // A single-sample colour texture to render into and read back: usable as render attachment,
-// copy source and texture binding.
+// copy source and destination, and texture binding.
 struct OffscreenTarget {
   Texture texture;
   TextureView view;
