@@ -61,6 +61,34 @@ void BM_Measure(benchmark::State& state) {
 }
 BENCHMARK(BM_Measure);
 
+// A code listing of 200 lines, as a read-only editor shows it.
+void BM_LayoutListing(benchmark::State& state) {
+  static const auto font =
+      read_file(std::string(GLINT_BENCH_INCONSOLATA_DIR) + "/inconsolata-latin-300-normal.woff2");
+  TextEngine engine;
+  const auto id = engine.register_font(font);
+  if (!id) {
+    state.SkipWithError("font missing");
+    return;
+  }
+  std::string listing;
+  for (int i = 0; i < 200; ++i) {
+    listing += "    let v" + std::to_string(i) + ": vec4<f32> = sin(nodes[" + std::to_string(i) +
+               "u] * 0.5) + vec4<f32>(1.0);\n";
+  }
+  const TextStyle style{.font = *id, .size = 16, .line_height = 1.3f};
+  Layout layout;
+  std::vector<GlyphQuad> quads;
+  for (auto _ : state) {
+    quads.clear();
+    engine.layout(listing, style, 0, 0, layout);
+    engine.append_quads(layout, 1, quads);
+    benchmark::DoNotOptimize(quads.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(listing.size()));
+}
+BENCHMARK(BM_LayoutListing);
+
 }  // namespace
 
 BENCHMARK_MAIN();
