@@ -51,9 +51,10 @@ struct TextItem {
   Rectangle clip;
 };
 
-// A shader widget's primitive; the renderer calls its prepare and render hooks in tree order.
+// A shader widget's primitive (owned by the list); the renderer calls its prepare and render
+// hooks in tree order.
 struct CustomItem {
-  std::shared_ptr<ShaderPrimitive> primitive;
+  ShaderPrimitive* primitive = nullptr;
   Rectangle bounds;
   Rectangle clip;
 };
@@ -83,7 +84,8 @@ class DrawList {
     items_.push_back(std::move(t));
   }
   void add_custom(std::shared_ptr<ShaderPrimitive> primitive, Rectangle bounds) {
-    items_.push_back(CustomItem{std::move(primitive), bounds, clip()});
+    items_.push_back(CustomItem{primitive.get(), bounds, clip()});
+    primitives_.push_back(std::move(primitive));
   }
 
   Size viewport() const { return viewport_; }
@@ -91,12 +93,14 @@ class DrawList {
   void clear(Size viewport) {
     viewport_ = viewport;
     items_.clear();
+    primitives_.clear();
     clips_.assign(1, {0, 0, viewport.width, viewport.height});
   }
 
  private:
   Size viewport_;
   std::vector<DrawItem> items_;
+  std::vector<std::shared_ptr<ShaderPrimitive>> primitives_;
   std::vector<Rectangle> clips_;
 };
 

@@ -113,6 +113,8 @@ class Session {
   }
 
   CursorShape mouse_interaction() { return interface().mouse_interaction(cursor_); }
+  // The laid-out tree of the current view, in window coordinates.
+  const LayoutNode& layout() { return interface().layout(); }
   const DrawList& draw_list() const { return list_; }
 
  private:

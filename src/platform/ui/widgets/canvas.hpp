@@ -18,11 +18,11 @@ struct Stroke {
 // A text placed on a canvas: `position` is the anchor the alignment refers to (Right puts the
 // text's right edge on it, Bottom its last line's bottom, Center the middle).
 struct CanvasText {
-  std::string content;
-  Point position;
+  std::string content{};
+  Point position{};
   Color color = Color::white();
-  std::optional<Font> font;
-  std::optional<float> size;  // the application's default size when not given
+  std::optional<Font> font{};
+  std::optional<float> size{};  // the application's default size when not given
   float line_height = 1.3f;
   float max_width = text::kUnbounded;
   text::HorizontalAlign align_x = text::HorizontalAlign::Left;

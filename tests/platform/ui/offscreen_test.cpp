@@ -1,0 +1,475 @@
+#include "platform/ui/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_fixture.hpp"
+#include "platform/ui/widgets/button.hpp"
+#include "platform/ui/widgets/canvas.hpp"
+#include "platform/ui/widgets/container.hpp"
+#include "platform/ui/widgets/flex.hpp"
+#include "platform/ui/widgets/shader.hpp"
+#include "platform/ui/widgets/space.hpp"
+#include "platform/ui/widgets/stack.hpp"
+#include "platform/ui/widgets/text.hpp"
+#include "platform/ui/widgets/text_editor.hpp"
+#include "test_fonts.hpp"
+
+namespace glint::ui {
+namespace {
+
+using M = int;
+using Rgba = std::array<int, 4>;
+
+Settings test_settings() {
+  Settings s;
+  s.id = "toolkit-test";
+  s.fonts = testing::fonts();
+  s.default_font = testing::light_font();
+  s.default_text_size = 24;
+  return s;
+}
+
+// An application whose view is the given function and whose state is nothing.
+struct Nothing {};
+Application<Nothing, M> showing(std::function<Element<M>()> view) {
+  Application<Nothing, M> app;
+  app.name = "test";
+  app.boot = [] { return std::pair{Nothing{}, Task<M>::none()}; };
+  app.update = [](Nothing&, M) { return Task<M>::none(); };
+  app.view = [view](const Nothing&) { return view(); };
+  return app;
+}
+
+Rgba at(const gpu::Image& img, float x, float y) {
+  auto p = img.pixel(uint32_t(x), uint32_t(y));
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Rgba to_rgba(Color c) {
+  return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)),
+          int(std::lround(c.a * 255))};
+}
+
+// `top` blended over an opaque `bottom`.
+Color over(Color top, Color bottom) {
+  return {top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a),
+          top.b * top.a + bottom.b * (1 - top.a), 1};
+}
+
+::testing::AssertionResult near(Rgba got, Rgba want, int tolerance = 2) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::abs(got[i] - want[i]) > tolerance) {
+      return ::testing::AssertionFailure()
+             << "got (" << got[0] << "," << got[1] << "," << got[2] << "," << got[3] << ") want ("
+             << want[0] << "," << want[1] << "," << want[2] << "," << want[3] << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The box around every pixel that differs from `background` by more than `threshold` in some
+// channel, inside `region`; empty (width 0) when there is none.
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+  bool any() const { return count > 0; }
+};
+Ink ink(const gpu::Image& img, Rgba background, Rectangle region, int threshold = 40) {
+  Ink box;
+  int x0 = std::max(0, int(region.x)), y0 = std::max(0, int(region.y));
+  int x1 = std::min(int(img.width), int(std::ceil(region.x + region.width)));
+  int y1 = std::min(int(img.height), int(std::ceil(region.y + region.height)));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      Rgba p = at(img, float(x), float(y));
+      bool differs = false;
+      for (int i = 0; i < 3; ++i) differs |= std::abs(p[i] - background[i]) > threshold;
+      if (!differs) continue;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+      ++box.count;
+    }
+  }
+  return box;
+}
+
+class OffscreenTest : public gpu::testing::GpuTest {};
+
+Element<M> title_screen() {
+  auto label = [](const char* s) { return Text<M>(s); };
+  return Container<M>(
+             Column<M>()
+                 .push(label("glintmoor").font(testing::title_font()).size(72))
+                 .push(label("zubbit's journey").font(testing::title_font()).size(48))
+                 .push(label("quarvel 2026 edition"))
+                 .push(Button<M>("begin").style(ButtonStyle::Success).on_press(1))
+                 .push(Button<M>("simulating ferrets...").style(ButtonStyle::Success))
+                 .push(label("ferrets are ready to go!").size(19.2f))
+                 .push(Button<M>("switch to windowed").style(ButtonStyle::Secondary).on_press(2))
+                 .push(Button<M>("steam page").style(ButtonStyle::Primary).on_press(3))
+                 .push(Button<M>("quit").style(ButtonStyle::Danger).on_press(4))
+                 .align_items(Alignment::Center))
+      .width(Length::fill())
+      .height(Length::fill())
+      .center()
+      .style(ContainerStyle::dark());
+}
+
+TEST_F(OffscreenTest, TitleScreenColumnIsCentredWithTheStyleColoursAndItsTexts) {
+  auto runner = Offscreen<Nothing, M>::create(showing(title_screen), test_settings(), {800, 600},
+                                              1.0f, context());
+  ASSERT_TRUE(runner) << runner.error();
+  gpu::Image img = runner->render();
+  if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR"))
+    gpu::write_png(std::string(dir) + "/toolkit-sample.png", img);
+
+  const Color dark = Color::from_rgb8(17, 17, 17);
+  EXPECT_TRUE(near(at(img, 2, 2), {17, 17, 17, 255}, 0));
+  EXPECT_TRUE(near(at(img, 797, 597), {17, 17, 17, 255}, 0));
+
+  // The column and each of its items are centred on the window's middle line.
+  const LayoutNode& column = runner->session().layout().children[0];
+  EXPECT_NEAR(column.bounds.center().x, 400, 0.51);
+  EXPECT_NEAR(column.bounds.center().y, 300, 0.51);
+  ASSERT_EQ(column.children.size(), 9u);
+  for (const LayoutNode& item : column.children) EXPECT_NEAR(item.bounds.center().x, 400, 0.51);
+
+  // Nothing is drawn outside the column.
+  const Rgba bg = to_rgba(dark);
+  Rectangle c = column.bounds;
+  EXPECT_FALSE(ink(img, bg, {0, 0, c.x - 1, 600}).any());
+  EXPECT_FALSE(ink(img, bg, {c.x + c.width + 1, 0, 800, 600}).any());
+
+  // Texts: ink inside each text item, of the white text colour.
+  for (int i : {0, 1, 2, 5}) {
+    const Rectangle& b = column.children[i].bounds;
+    Ink box = ink(img, bg, b);
+    EXPECT_GT(box.count, 50) << "text " << i;
+    EXPECT_GE(box.left, int(b.x) - 1);
+    EXPECT_LE(box.right, int(b.x + b.width) + 1);
+  }
+  // The title is in the display font, not the default one: its width differs.
+  text::TextStyle inconsolata;
+  inconsolata.size = 72;
+  EXPECT_GT(std::abs(column.children[0].bounds.width -
+                     runner->session().text().measure("glintmoor", inconsolata).width),
+            5.0f);
+
+  // Buttons: the background in the left padding has the style's colour, the label is light.
+  const Theme theme = Theme::dark();
+  struct Expect {
+    int item;
+    ButtonStyle style;
+    ButtonStatus status;
+  } buttons[] = {{3, ButtonStyle::Success, ButtonStatus::Active},
+                 {4, ButtonStyle::Success, ButtonStatus::Disabled},
+                 {6, ButtonStyle::Secondary, ButtonStatus::Active},
+                 {7, ButtonStyle::Primary, ButtonStatus::Active},
+                 {8, ButtonStyle::Danger, ButtonStatus::Active}};
+  Rgba previous{-1, -1, -1, -1};
+  for (const Expect& e : buttons) {
+    const Rectangle& b = column.children[e.item].bounds;
+    Color want = over(button_appearance(theme, e.style, e.status).background, dark);
+    Rgba got = at(img, b.x + 4, b.y + b.height / 2);
+    EXPECT_TRUE(near(got, to_rgba(want))) << "button " << e.item;
+    EXPECT_NE(got, previous) << "button " << e.item << " looks like the one before";
+    previous = got;
+    Ink label = ink(img, got, {b.x + 10, b.y + 5, b.width - 20, b.height - 10}, 60);
+    EXPECT_GT(label.count, 20) << "button " << e.item;
+  }
+  // The disabled button is a dimmer version of the enabled one of the same style.
+  Rgba enabled = at(img, column.children[3].bounds.x + 4, column.children[3].bounds.center().y);
+  Rgba disabled = at(img, column.children[4].bounds.x + 4, column.children[4].bounds.center().y);
+  EXPECT_LT(disabled[1], enabled[1]);
+}
+
+// Draws the shapes of a canvas for the pixel checks below, over a black container.
+class Shapes final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor) const override {
+    Frame f(ctx, bounds.size());
+    f.fill_rectangle({10, 10}, {40, 20}, Color{1, 0, 0, 1});
+    f.stroke_rectangle({60, 10}, {40, 20}, Stroke{4, Color{0, 1, 0, 1}});
+    f.fill_circle({150, 30}, 20, Color{0, 0, 1, 1});
+    f.stroke_circle({230, 30}, 20, Stroke{6, Color::white()});
+    f.fill_rectangle({10, 60}, {200, 20},
+                     LinearGradient{{10, 60}, {210, 60}, Color{1, 0, 0, 1}, Color{0, 0, 1, 1}});
+    f.fill_rectangle({220, 60}, {40, 20}, Color{1, 1, 1, 0.5f});
+    f.fill_text(CanvasText{.content = "Ag",
+                           .position = {f.width(), f.height()},
+                           .size = 40,
+                           .align_x = text::HorizontalAlign::Right,
+                           .align_y = text::VerticalAlign::Bottom});
+    return {f.into_geometry()};
+  }
+};
+
+Element<M> on_black(Element<M> content) {
+  return Stack<M>()
+      .push(Container<M>(Space<M>(Length::fill(), Length::fill()))
+                .width(Length::fill())
+                .height(Length::fill())
+                .style(ContainerStyle::filled(Color::black())))
+      .push(std::move(content));
+}
+
+TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
+  auto runner = Offscreen<Nothing, M>::create(showing([] { return on_black(canvas<M>(Shapes{})); }),
+                                              test_settings(), {300, 200}, 1.0f, context());
+  ASSERT_TRUE(runner) << runner.error();
+  gpu::Image img = runner->render();
+  const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+      white{255, 255, 255, 255};
+  struct Probe {
+    float x, y;
+    Rgba want;
+  } probes[] = {
+      {30, 20, red},
+      {10, 10, red},
+      {49, 29, red},
+      {9, 20, black},
+      {50, 20, black},
+      {60, 20, green},
+      {80, 10, green},
+      {80, 20, black},
+      {150, 30, blue},
+      {150, 49, blue},
+      {166, 46, black},
+      {250, 30, white},
+      {230, 9, white},
+      {230, 30, black},
+      {10, 70, {255, 0, 0, 255}},
+      {209, 70, {1, 0, 254, 255}},
+      {109, 70, {128, 0, 127, 255}},
+      {240, 70, {128, 128, 128, 255}},
+  };
+  for (const Probe& p : probes) EXPECT_TRUE(near(at(img, p.x, p.y), p.want)) << p.x << "," << p.y;
+
+  // The circle's edge is antialiased: each pixel is covered by how much of it lies inside.
+  int edge_pixels = 0;
+  for (int y = 5; y < 55; ++y) {
+    for (int x = 125; x < 175; ++x) {
+      float d = std::hypot(x + 0.5f - 150, y + 0.5f - 30) - 20;
+      if (std::abs(d) > 0.4f) continue;
+      ++edge_pixels;
+      EXPECT_NEAR(at(img, float(x), float(y))[2], (0.5f - d) * 255, 20) << x << "," << y;
+    }
+  }
+  EXPECT_GT(edge_pixels, 40);
+
+  // "Ag" ends at the canvas's right edge and its block stands on the bottom edge.
+  Frame frame(runner->session().context(), {300, 200});
+  text::Size block = frame.measure_text("Ag", std::nullopt, 40, 1.3f, text::kUnbounded);
+  Ink text = ink(img, black, {150, 100, 150, 100});
+  ASSERT_TRUE(text.any());
+  EXPECT_GE(text.left, int(300 - block.width) - 1);
+  EXPECT_GE(text.top, int(200 - block.height) - 1);
+  EXPECT_GE(text.right, 300 - 8);
+  EXPECT_GE(text.bottom, int(200 - 0.35f * block.height));
+}
+
+// A paragraph wrapped at a width on a canvas; its ink must fill exactly the measured height.
+class Paragraph final : public CanvasProgram<M> {
+ public:
+  explicit Paragraph(float width) : width_(width) {}
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor) const override {
+    Frame f(ctx, bounds.size());
+    f.fill_text(
+        CanvasText{.content = kText, .position = {10, 10}, .size = 16, .max_width = width_});
+    return {f.into_geometry()};
+  }
+  static constexpr const char* kText =
+      "the quick brown fox jumps over the lazy dog while seven ferrets watch";
+
+ private:
+  float width_;
+};
+
+TEST_F(OffscreenTest, WrappedTextFillsExactlyTheMeasuredHeight) {
+  for (float width : {400.0f, 150.0f, 60.0f, 0.0f}) {
+    auto runner = Offscreen<Nothing, M>::create(
+        showing([width] { return on_black(canvas<M>(Paragraph(width))); }), test_settings(),
+        {500, 400}, 1.0f, context());
+    ASSERT_TRUE(runner) << runner.error();
+    gpu::Image img = runner->render();
+    Frame frame(runner->session().context(), {500, 400});
+    const float h = frame.measure_text_height(Paragraph::kText, std::nullopt, 16, 1.3f, width);
+    const float line = 16 * 1.3f;
+    Ink box = ink(img, {0, 0, 0, 255}, {0, 0, 500, 400});
+    ASSERT_TRUE(box.any()) << width;
+    EXPECT_GE(box.top, 10) << width;
+    EXPECT_LE(box.bottom, int(10 + h)) << width;
+    // The last measured line holds ink: the drawing wrapped into as many lines as measured.
+    EXPECT_GT(box.bottom, int(10 + h - line)) << width;
+    if (width >= 60) {
+      EXPECT_LE(box.right, int(10 + width)) << width;
+    }
+  }
+}
+
+// A shader primitive that fills its clip rectangle green with its own pass, keeping one pipeline
+// in the renderer's storage.
+struct GreenPipeline {
+  gpu::ShaderModule module;
+  gpu::RenderPipeline pipeline;
+};
+struct Log {
+  std::vector<std::string> calls;
+  int pipelines_created = 0;
+  std::vector<ClipBounds> clips;
+};
+class Green final : public ShaderPrimitive {
+ public:
+  explicit Green(Log* log) : log_(log) {}
+  void prepare(const PrepareInput& in) override {
+    log_->calls.push_back("prepare");
+    if (in.storage.has<GreenPipeline>()) return;
+    ++log_->pipelines_created;
+    auto module = gpu::testing::compile_or_fail(in.gpu, R"(
+      @vertex fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
+        let p = array(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
+        return vec4f(p[i], 0.0, 1.0);
+      }
+      @fragment fn fs_main() -> @location(0) vec4f { return vec4f(0.0, 1.0, 0.0, 1.0); })");
+    WGPUColorTargetState target{.format = in.format};
+    WGPUFragmentState fragment{.module = module.get(),
+                               .entryPoint = gpu::to_wgpu("fs_main"),
+                               .targetCount = 1,
+                               .targets = &target};
+    WGPURenderPipelineDescriptor d{
+        .label = gpu::to_wgpu("Green Render Pipeline"),
+        .vertex = {.module = module.get(), .entryPoint = gpu::to_wgpu("vs_main")},
+        .primitive = {.topology = WGPUPrimitiveTopology::TriangleList},
+        .multisample = {},
+        .fragment = &fragment};
+    gpu::RenderPipeline pipeline(wgpuDeviceCreateRenderPipeline(in.device, &d));
+    in.storage.store(GreenPipeline{std::move(module), std::move(pipeline)});
+  }
+  void render(const RenderInput& in) override {
+    log_->calls.push_back("render");
+    log_->clips.push_back(in.clip);
+    WGPURenderPassColorAttachment a{
+        .view = in.target, .loadOp = WGPULoadOp::Load, .storeOp = WGPUStoreOp::Store};
+    WGPURenderPassDescriptor d{.colorAttachmentCount = 1, .colorAttachments = &a};
+    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(in.encoder, &d));
+    wgpuRenderPassEncoderSetPipeline(pass.get(), in.storage.get<GreenPipeline>().pipeline.get());
+    wgpuRenderPassEncoderSetViewport(pass.get(), float(in.clip.x), float(in.clip.y),
+                                     float(in.clip.width), float(in.clip.height), 0, 1);
+    wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+    wgpuRenderPassEncoderEnd(pass.get());
+  }
+
+ private:
+  Log* log_;
+};
+class GreenProgram final : public ShaderProgram<M> {
+ public:
+  explicit GreenProgram(Log* log) : log_(log) {}
+  std::shared_ptr<ShaderPrimitive> draw(Cursor, Rectangle) const override {
+    return std::make_shared<Green>(log_);
+  }
+
+ private:
+  Log* log_;
+};
+class BlueSquare final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor) const override {
+    Frame f(ctx, bounds.size());
+    f.fill_rectangle({60, 60}, {20, 20}, Color{0, 0, 1, 1});
+    return {f.into_geometry()};
+  }
+};
+
+TEST_F(OffscreenTest, ShaderWidgetPassesLandBetweenTheLayersBelowAndAbove) {
+  Log log;
+  auto view = [&log] {
+    return Element<M>(Stack<M>()
+                          .push(Container<M>(Space<M>(Length::fill(), Length::fill()))
+                                    .width(Length::fill())
+                                    .height(Length::fill())
+                                    .style(ContainerStyle::filled(Color{1, 0, 0, 1})))
+                          .push(Container<M>(shader<M>(GreenProgram(&log))
+                                                 .width(Length::fixed(100))
+                                                 .height(Length::fixed(100)))
+                                    .padding({50, 0, 0, 50}))
+                          .push(canvas<M>(BlueSquare{})));
+  };
+  // At scale factor 2 the widget's clip is in physical pixels.
+  auto runner =
+      Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 200}, 2.0f, context());
+  ASSERT_TRUE(runner) << runner.error();
+  runner->render();
+  gpu::Image img = runner->render();
+  ASSERT_EQ(img.width, 400u);
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  EXPECT_TRUE(near(at(img, 20, 20), red));
+  EXPECT_TRUE(near(at(img, 99, 200), red));
+  EXPECT_TRUE(near(at(img, 100, 200), green));
+  EXPECT_TRUE(near(at(img, 299, 200), green));
+  EXPECT_TRUE(near(at(img, 300, 200), red));
+  EXPECT_TRUE(near(at(img, 140, 140), blue));
+  EXPECT_TRUE(near(at(img, 170, 170), green));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare", "render", "prepare", "render"}));
+  EXPECT_EQ(log.pipelines_created, 1);
+  EXPECT_EQ(log.clips.back(), (ClipBounds{100, 100, 200, 200}));
+}
+
+TEST_F(OffscreenTest, SteadyFramesAllocateNoGpuResources) {
+  auto runner = Offscreen<Nothing, M>::create(showing(title_screen), test_settings(), {800, 600},
+                                              1.0f, context());
+  ASSERT_TRUE(runner) << runner.error();
+  runner->render();
+  const uint32_t after_first = runner->session().renderer().gpu_allocations();
+  for (int i = 0; i < 3; ++i) runner->render();
+  EXPECT_EQ(runner->session().renderer().gpu_allocations(), after_first);
+}
+
+TEST_F(OffscreenTest, TextEditorColoursWgslTokensWithTheSchemeAndItsAlpha) {
+  struct Case {
+    const char* source;
+    float alpha;
+    Color colour;  // the colour fully covered glyph pixels get
+  } cases[] = {
+      {"fn", 1.0f, Color::from_rgb8(0xb4, 0x8e, 0xad)},
+      {"fn", 0.5f, Color::from_rgb8(0xb4, 0x8e, 0xad, 0.5f)},
+      {"1.5", 1.0f, Color::from_rgb8(0xd0, 0x87, 0x70)},
+      {"vec4f", 1.0f, Color::from_rgb8(0xeb, 0xcb, 0x8b)},
+      {"abc", 0.5f, Color{1, 1, 1, 0.5f}},  // plain text keeps the style's text colour
+  };
+  for (const Case& c : cases) {
+    auto view = [&c] {
+      return Element<M>(TextEditor<M>(EditorContent(c.source))
+                            .size(48)
+                            .highlight("wgsl", HighlightTheme::Base16OceanDark, c.alpha)
+                            .style([&c](const Theme&, EditorStatus) {
+                              return EditorStyle{Color::black(),          0,
+                                                 Color::transparent(),    0,
+                                                 Color{1, 1, 1, c.alpha}, Color{0, 0, 1, 1}};
+                            }));
+    };
+    auto runner =
+        Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 80}, 1.0f, context());
+    ASSERT_TRUE(runner) << runner.error();
+    gpu::Image img = runner->render();
+    Rgba brightest{0, 0, 0, 0};
+    int sum = -1;
+    for (uint32_t y = 0; y < img.height; ++y)
+      for (uint32_t x = 0; x < img.width; ++x) {
+        Rgba p = at(img, float(x), float(y));
+        if (p[0] + p[1] + p[2] > sum) sum = p[0] + p[1] + p[2], brightest = p;
+      }
+    EXPECT_TRUE(near(brightest, to_rgba(over(c.colour, Color::black())), 6)) << c.source;
+  }
+}
+
+}  // namespace
+}  // namespace glint::ui
