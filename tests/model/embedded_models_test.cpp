@@ -121,6 +121,47 @@ TEST(EmbeddedModels, NodeBodyCoversTheNodeShapeInNodeUnits) {
   EXPECT_TRUE(any(2));
 }
 
+// Whether the model, seen from the viewer (graph point (x, -z), model y towards the viewer), has a
+// triangle over the graph point (u, v). `place` gives a vertex's graph point.
+template <class V, class Place>
+bool covers(const ModelData<V>& model, float u, float v, Place place) {
+  for (std::size_t i = 0; i + 2 < model.indices.size(); i += 3) {
+    const auto a = place(model.vertices[model.indices[i]]);
+    const auto b = place(model.vertices[model.indices[i + 1]]);
+    const auto c = place(model.vertices[model.indices[i + 2]]);
+    const auto edge = [&](std::array<float, 2> p, std::array<float, 2> q) {
+      return (q[0] - p[0]) * (v - p[1]) - (q[1] - p[1]) * (u - p[0]);
+    };
+    const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
+    if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) {
+      if (e0 != 0 || e1 != 0 || e2 != 0) return true;
+    }
+  }
+  return false;
+}
+
+std::array<float, 2> graph_point(const ModelVertex& v) { return {v.position[0], -v.position[2]}; }
+
+TEST(EmbeddedModels, NodeBodyIsTheShapeThatThePointerHits) {
+  const auto body = load_static_model(assets::node_body());
+  // Inside the bar and the disc of the body region (away from the bar's rounded corners).
+  const std::array<float, 2> inside[] = {{0, 0},          {-0.85f, 0},  {-0.5f, 0.17f},
+                                         {-0.5f, -0.22f}, {0.75f, 0},   {0.41f, 0.48f},
+                                         {0.41f, -0.27f}, {0.1f, 0.15f}};
+  for (const auto& p : inside) {
+    EXPECT_TRUE(covers(body, p[0], p[1], graph_point)) << p[0] << ", " << p[1];
+  }
+  // Clearly outside the body, the output socket stub and the help button.
+  const std::array<float, 2> outside[] = {{-0.97f, 0},    {-0.5f, 0.3f},   {-0.5f, -0.33f},
+                                          {0.41f, 0.58f}, {0.41f, -0.36f}, {1.05f, 0},
+                                          {1.0f, -0.2f}};
+  for (const auto& p : outside) {
+    EXPECT_FALSE(covers(body, p[0], p[1], graph_point)) << p[0] << ", " << p[1];
+  }
+  // The output socket's stub reaches out towards the socket centre at (0.95, 0).
+  EXPECT_TRUE(covers(body, 0.88f, 0, graph_point));
+}
+
 TEST(EmbeddedModels, PreviewTrayOpensDownwards) {
   const auto tray = load_morph_model(assets::preview_tray());
   expect_triangle_list(tray);
@@ -137,6 +178,25 @@ TEST(EmbeddedModels, PreviewTrayOpensDownwards) {
   }
   EXPECT_GT(moving, 0);
   EXPECT_LT(moving, static_cast<int>(tray.vertices.size()));
+
+  // Closed it is a strip tucked under the node; open it frames the whole preview quad, which
+  // hangs from 0.32 below the node down to 1.1 further and is 1.1 wide.
+  const auto closed = [](const MorphVertex& v) {
+    return std::array<float, 2>{v.position[0], -v.position[2]};
+  };
+  const auto open = [](const MorphVertex& v) {
+    return std::array<float, 2>{v.position[0], -(v.position[2] + v.morph_position[2])};
+  };
+  EXPECT_TRUE(covers(tray, 0, -0.35f, closed));
+  EXPECT_FALSE(covers(tray, 0, -0.8f, closed));
+  for (const std::array<float, 2> corner : {std::array<float, 2>{-0.55f, -0.32f},
+                                            {0.55f, -0.32f},
+                                            {-0.55f, -1.42f},
+                                            {0.55f, -1.42f},
+                                            {0, -0.9f}}) {
+    EXPECT_TRUE(covers(tray, corner[0], corner[1], open)) << corner[0] << ", " << corner[1];
+  }
+  EXPECT_FALSE(covers(tray, 0, -1.6f, open));
 }
 
 TEST(EmbeddedModels, EverySymbolLoadsInKindOrder) {
