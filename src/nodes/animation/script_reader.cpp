@@ -936,14 +936,14 @@ Result<AnimatedGraph, ScriptError> parse_animation(std::string_view text) {
     const std::size_t start = at;
     if (decode_utf8(text, at) == invalid_code_point) {
       const TextPosition p = position_of(text, start);
-      return Err(ScriptError{"Invalid UTF-8 byte sequence", p, p});
+      return Err<ScriptError>{ScriptError{"Invalid UTF-8 byte sequence", p, p}};
     }
   }
   try {
     return Reader(text).root();
   } catch (const Failure& failure) {
-    return Err(ScriptError{failure.message, position_of(text, failure.start),
-                           position_of(text, failure.end)});
+    return Err<ScriptError>{ScriptError{failure.message, position_of(text, failure.start),
+                                        position_of(text, failure.end)}};
   }
 }
 
