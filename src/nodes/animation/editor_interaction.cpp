@@ -105,6 +105,11 @@ void lose_node(NodeEditor& editor) {
 // Connects through the editor graph; a refusal goes to `error`.
 std::optional<Connection> try_connect(NodeEditor& editor, NodeIndex from, NodeIndex to,
                                       std::size_t socket) {
+  // The source of a drag that began before the graph was rebuilt may be gone.
+  if (node_at(editor.graph, from) == nullptr) {
+    set_error(editor, GraphError::NodeDoesNotExist);
+    return std::nullopt;
+  }
   auto made = editor.graph.connect(from, to, static_cast<std::uint32_t>(socket));
   if (!made) {
     set_error(editor, made.error());
@@ -196,6 +201,12 @@ std::optional<EditorChange> release_result(NodeEditor& editor) {
           },
           [&](const MovingLinkEnd& moving) -> std::optional<EditorChange> {
             const MovingLinkEnd drag = moving;
+            // A link that is gone (the graph was rebuilt during the drag) has nothing to move.
+            const auto* dragged = editor.graph.graph.link(drag.link);
+            if (dragged == nullptr || dragged->source != drag.source) {
+              set_error(editor, GraphError::NodeDoesNotExist);
+              return std::nullopt;
+            }
             if (!drag.target) {
               editor.graph.remove_link(drag.link);
               return RemoveLink{drag.link};
@@ -205,7 +216,9 @@ std::optional<EditorChange> release_result(NodeEditor& editor) {
             // the new link's source, and a cycle through the new link would have to end there.
             auto made = try_connect(editor, drag.source, drag.target->node, drag.target->socket);
             if (!made) return std::nullopt;
-            if (made->link != drag.link) editor.graph.remove_link(drag.link);
+            // Dropped back on its own socket, the link was already replaced (and its slot is
+            // vacant, since the new link was added first).
+            editor.graph.remove_link(drag.link);
             return Connect{drag.source, drag.target->node, drag.target->socket, drag.link};
           },
           [&](const EditingLiteral& editing) -> std::optional<EditorChange> {

@@ -237,6 +237,25 @@ TEST_F(Links, AConnectionClosingACycleIsRefused) {
   EXPECT_EQ(preview_builds, 0);
 }
 
+TEST_F(Links, ALinkDragWhoseSourceOrLinkIsGoneChangesNothing) {
+  move_to(out(y));
+  press();
+  move_to(in(sum, 0));
+  ASSERT_TRUE(editor.graph.remove_node(y));
+  EXPECT_EQ(release(), std::nullopt);
+  EXPECT_EQ(editor.error, GraphError::NodeDoesNotExist);
+  EXPECT_EQ(editor.graph.incoming_link(sum, 0), std::nullopt);
+
+  editor.error.reset();
+  const LinkIndex l = link(x, sum, 1);
+  move_to(in(sum, 1));
+  press();
+  editor.graph.remove_link(l);
+  EXPECT_EQ(release(), std::nullopt);
+  EXPECT_EQ(editor.error, GraphError::NodeDoesNotExist);
+  EXPECT_EQ(preview_builds, 0);
+}
+
 TEST_F(Links, TheBubbleOfAConnectedSocketCannotBeHovered) {
   const NodeIndex sine = add(ShaderFunction::Sin, {0.0f, -8.0f});
   const Vec2 bubble{-1.7f, -8.0f};
