@@ -11,6 +11,7 @@
 #include "model/digit_images.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
+#include "model_test_embedded.hpp"
 
 namespace glint::model {
 namespace {
@@ -239,6 +240,13 @@ TEST(Embedding, AccessorsHoldTheFilesBytesAndATerminatingZero) {
   EXPECT_EQ(body.data()[body.size()], 0);
   const auto one = digits::one();
   EXPECT_TRUE(std::ranges::equal(one, read_file(root + "/assets/digits/one.png")));
+}
+
+TEST(Embedding, NamesCanBeGivenAndEmptyFilesAreEmpty) {
+  EXPECT_TRUE(std::ranges::equal(test_embedded::renamed_digit(), digits::zero()));
+  EXPECT_NE(test_embedded::renamed_digit().data(), digits::zero().data());
+  EXPECT_TRUE(test_embedded::nothing().empty());
+  EXPECT_EQ(test_embedded::nothing().data()[0], 0);
 }
 
 // The median of the three channels at a texel, as the numerals shader reads it.
