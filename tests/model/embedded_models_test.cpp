@@ -159,8 +159,11 @@ TEST(EmbeddedModels, NodeBodyIsTheShapeThatThePointerHits) {
   for (const auto& p : outside) {
     EXPECT_FALSE(covers(body, p[0], p[1], graph_point)) << p[0] << ", " << p[1];
   }
-  // The output socket's stub reaches out towards the socket centre at (0.95, 0).
+  // The output socket's stub reaches out towards the socket centre at (0.95, 0), and the help
+  // button's knob sits where the pointer finds the help button, around (1.1, 0.23).
   EXPECT_TRUE(covers(body, 0.88f, 0, graph_point));
+  EXPECT_TRUE(covers(body, 0.87f, 0.36f, graph_point));
+  EXPECT_FALSE(covers(body, 0.75f, 0.42f, graph_point));
 }
 
 TEST(EmbeddedModels, PreviewTrayOpensDownwards) {
