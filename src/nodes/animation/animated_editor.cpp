@@ -72,6 +72,7 @@ void record_connect(AnimatedEditor& animated, const Connect& connect, Keyframe k
 }  // namespace
 
 bool visible_set_changes(const AnimatedGraph& animation, Keyframe from, Keyframe to) {
+  if (!(from < to)) return false;
   const auto& graph = animation.source.graph();
   for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
     const AnimatedNode* node = graph.node_weight(n);
