@@ -120,6 +120,10 @@ Result<Context, std::string> Context::create(const ContextOptions& options) {
   WGPUInstance instance = context.instance_.get();
 
   if (options.window) {
+    const char* platform = std::getenv("EGL_PLATFORM");
+    if (platform != nullptr && std::string_view(platform) == "surfaceless") {
+      spdlog::warn("EGL_PLATFORM=surfaceless: the OpenGL back ends cannot present into a window");
+    }
     WGPUSurfaceSourceXlibWindow source{
         .chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
         .display = options.window->display,

@@ -15,6 +15,20 @@
 #include <cstddef>
 #include <cstdint>
 
+// Xlib defines these as macros; they are enumerator names here. Hidden while this file is read, so
+// that it may follow an X11 header; a file that includes X11 headers cannot use those enumerators
+// itself, so keep X11 code in files of its own.
+#pragma push_macro("None")
+#pragma push_macro("Success")
+#pragma push_macro("Always")
+#pragma push_macro("True")
+#pragma push_macro("False")
+#undef None
+#undef Success
+#undef Always
+#undef True
+#undef False
+
 extern "C" {
 
 using WGPUBool = uint32_t;
@@ -1885,3 +1899,9 @@ static_assert(sizeof(WGPUBool) == 4 && sizeof(WGPUTextureFormat) == 4 &&
 static_assert(static_cast<uint32_t>(WGPUTextureFormat::RGBA8Unorm) == 0x12 &&
               static_cast<uint32_t>(WGPUTextureFormat::BGRA8Unorm) == 0x17 &&
               static_cast<uint32_t>(WGPUTextureFormat::Depth32Float) == 0x2A);
+
+#pragma pop_macro("False")
+#pragma pop_macro("True")
+#pragma pop_macro("Always")
+#pragma pop_macro("Success")
+#pragma pop_macro("None")
