@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "nodes/animation/animated_graph.hpp"
+#include "simulation/precomputation.hpp"
+
+namespace glint {
+
+// A script of the production's scale made from a seed: about 170 nodes and 280 links feeding an
+// output that draws a wavy ground with speckles, some nodes and links that come and go, literal
+// timelines with several keys and nine goals. The same seed always gives the same script.
+AnimatedGraph generated_script(std::uint64_t seed);
+
+// Six walkers at (0.25, 0.75) with the production's thresholds, starting at the given steps.
+std::vector<Walker> generated_walkers(const std::vector<std::uint64_t>& start_steps);
+
+}  // namespace glint

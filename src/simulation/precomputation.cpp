@@ -1,0 +1,235 @@
+#include "simulation/precomputation.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "nodes/animation/graph_at.hpp"
+#include "nodes/graph/cpu_program.hpp"
+#include "nodes/graph/graph_compiler.hpp"
+#include "simulation/camera_and_goals.hpp"
+
+namespace glint {
+
+namespace {
+
+// A literal slot that the program reads and whose timeline has keys at more than one time. At
+// or before its first key and after its last one a timeline holds its end values, so only
+// times in between need sampling.
+struct LiteralSource {
+  std::uint32_t slot = 0;
+  const Timeline<float>* timeline = nullptr;
+  std::uint64_t first_nanos = 0;
+  std::uint64_t last_nanos = 0;
+  float first_value = 0.0f;
+  float last_value = 0.0f;
+
+  float value_at(Duration t) const {
+    const std::uint64_t n = t.as_nanos();
+    if (n <= first_nanos) return first_value;
+    if (n > last_nanos) return last_value;
+    return timeline->value_at(t);
+  }
+};
+
+// A run of consecutive steps over which the visible nodes and links, and so the program, stay
+// the same. Only runs in which some walker moves carry a program.
+struct Segment {
+  std::uint64_t first_step = 0;
+  std::uint64_t end_step = 0;
+  bool has_program = false;
+  std::vector<Instruction> instructions;
+  std::vector<float> literals;  // the literal list at the segment's first step
+  std::vector<LiteralSource> sources;
+};
+
+// The ticks at which the visible set of nodes and links can change, ascending.
+std::vector<std::uint32_t> change_ticks(const AnimatedNodeGraph& source) {
+  std::vector<std::uint32_t> ticks;
+  auto add = [&](const Interval& v) {
+    ticks.push_back(v.start.tick);
+    if (v.is_finite()) ticks.push_back(v.end.tick);
+  };
+  const auto& g = source.graph();
+  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
+    if (const AnimatedNode* node = g.node_weight(n)) add(node->visible);
+  }
+  for (LinkIndex l = 0; l < g.link_bound(); ++l) {
+    if (const auto* link = g.link(l)) add(link->weight.visible);
+  }
+  std::sort(ticks.begin(), ticks.end());
+  ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+  return ticks;
+}
+
+// The literal slots the program reads whose values change over time.
+std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const EditorGraph& graph,
+                                           const std::vector<Instruction>& instructions) {
+  // Slot -> (node, socket) over the live nodes, in slot order.
+  std::vector<std::pair<NodeIndex, std::uint32_t>> owner;
+  const auto& g = graph.graph.graph();
+  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
+    if (const EditorNode* node = g.node_weight(n)) {
+      for (std::uint32_t s = 0; s < node->sockets.size(); ++s) owner.emplace_back(n, s);
+    }
+  }
+  std::vector<std::uint32_t> slots;
+  for (const Instruction& ins : instructions) {
+    for (const Operand& op : ins.operands) {
+      if (op.kind == Operand::Kind::Literal) slots.push_back(op.index);
+    }
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+
+  std::vector<LiteralSource> sources;
+  for (std::uint32_t slot : slots) {
+    const auto [n, socket] = owner.at(slot);
+    const Timeline<float>& timeline = animation.source.node_weight(n)->fields.at(socket);
+    if (timeline.tree.size() < 2) continue;  // one value at every time
+    sources.push_back(LiteralSource{slot, &timeline,
+                                    time_of(timeline.tree.begin()->first).as_nanos(),
+                                    time_of(timeline.tree.rbegin()->first).as_nanos(),
+                                    timeline.tree.begin()->second, timeline.tree.rbegin()->second});
+  }
+  return sources;
+}
+
+std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
+  std::uint64_t first = UINT64_MAX;
+  for (const Walker& w : walkers) first = std::min(first, w.start_step);
+  return first;
+}
+
+// Splits the steps into runs of one visible set, checks that every run can be built (the output
+// node visible) and compiles the runs in which a walker moves.
+std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count) {
+  const std::vector<std::uint32_t> ticks = change_ticks(input.animation.source);
+  const std::uint64_t moving_from = first_moving_step(input.walkers);
+  std::vector<Segment> segments;
+  std::uint64_t i = 0;
+  while (i < count) {
+    // The band of ticks [low, high) between two change ticks that holds the tick of step i.
+    const std::uint32_t tick = tick_of(step_time(input.step, i)).tick;
+    const auto above = std::upper_bound(ticks.begin(), ticks.end(), tick);
+    const std::uint64_t low = above == ticks.begin() ? 0 : *(above - 1);
+    const std::uint64_t high = above == ticks.end() ? UINT64_MAX : *above;
+    Segment seg;
+    seg.first_step = i;
+    std::uint64_t j = i + 1;
+    while (j < count) {
+      const std::uint32_t k = tick_of(step_time(input.step, j)).tick;
+      if (k < low || k >= high) break;
+      ++j;
+    }
+    seg.end_step = j;
+    const Duration t = step_time(input.step, i);
+    const EditorGraph graph = graph_at(input.animation, t);
+    if (j > moving_from) {
+      CompiledGraph compiled = compile_graph(graph);
+      seg.has_program = true;
+      seg.sources = literal_sources(input.animation, graph, compiled.instructions);
+      seg.instructions = std::move(compiled.instructions);
+      seg.literals = collect_literals(graph);
+    }
+    segments.push_back(std::move(seg));
+    i = j;
+  }
+  return segments;
+}
+
+// Moves a group of walkers through every step, one step for all of them at a time.
+void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
+                      const std::vector<Walker*>& walkers) {
+  std::vector<Walker*> group = walkers;
+  if (group.empty()) return;
+  const std::uint64_t moving_from = [&] {
+    std::uint64_t first = UINT64_MAX;
+    for (const Walker* w : group) first = std::min(first, w->start_step);
+    return first;
+  }();
+  CpuProgram program;
+  for (const Segment& seg : segments) {
+    if (seg.end_step <= moving_from || !seg.has_program) continue;
+    program.instructions = seg.instructions;
+    program.literals = seg.literals;
+    program.stack.clear();
+    program.stack.reserve(seg.instructions.size());
+    for (std::uint64_t i = std::max(seg.first_step, moving_from); i < seg.end_step; ++i) {
+      const Duration t = step_time(input.step, i);
+      const float ts = t.as_secs_f32();
+      for (const LiteralSource& source : seg.sources) {
+        program.literals[source.slot] = source.value_at(t);
+      }
+      for (Walker* w : group) {
+        if (i < w->start_step) continue;
+        const Vec2 centre = grid_centre(w->character, input.scale);
+        const auto grid = sample_grid_3x3(program, centre.x, centre.y, ts, input.scale);
+        const AutomatonStep result = automaton_step(w->automaton, grid);
+        record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers) {
+  std::vector<Walker> fresh;
+  fresh.reserve(walkers.size());
+  for (const Walker& w : walkers) {
+    fresh.push_back(Walker{fresh_character(w.position), w.position, w.start_step,
+                           AutomatonState{0, w.automaton.invert, w.automaton.threshold}});
+  }
+  return fresh;
+}
+
+Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
+  const std::uint64_t count = step_count(input.total, input.step);
+  Precomputation out;
+  out.goals = initial_goals(input.animation);
+  out.camera_path.reserve(count);
+
+  // Where each walker stands until it starts, and where its records of this run begin.
+  std::vector<Vec2> start_positions;
+  std::vector<std::size_t> first_record;
+  for (Walker& w : input.walkers) {
+    start_positions.push_back(grid_centre(w.character, input.scale));
+    first_record.push_back(w.character.steps.size());
+    if (count > w.start_step) {
+      w.character.steps.reserve(w.character.steps.size() + (count - w.start_step));
+    }
+  }
+  const std::vector<Segment> segments = build_segments(input, count);
+
+  const std::size_t groups = std::max<std::size_t>(1, std::min(threads, input.walkers.size()));
+  std::vector<std::vector<Walker*>> members(groups);
+  for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+    members[w % groups].push_back(&input.walkers[w]);
+  }
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t g = 1; g < groups; ++g) {
+      workers.emplace_back([&, g] { simulate_walkers(input, segments, members[g]); });
+    }
+    simulate_walkers(input, segments, members[0]);
+  }
+
+  // Goals and camera from the positions after each step, in walker order.
+  CameraAndGoals follow(input, out.goals, out.camera_path);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const Duration t = step_time(input.step, i);
+    for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+      const Walker& walker = input.walkers[w];
+      follow.add_walker(
+          i >= walker.start_step
+              ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
+              : start_positions[w],
+          t);
+    }
+    follow.finish_step(i, input.walkers.size());
+  }
+  out.walkers = std::move(input.walkers);
+  return out;
+}
+
+}  // namespace glint

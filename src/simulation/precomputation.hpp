@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "automaton/automaton.hpp"
+#include "character/character.hpp"
+#include "core/duration.hpp"
+#include "core/vec2.hpp"
+#include "nodes/animation/animated_graph.hpp"
+#include "nodes/graph/elements/shader_function.hpp"
+
+namespace glint {
+
+// One walker: its motion and history, where and from which simulation step it starts, and its
+// rule parameters.
+struct Walker {
+  Character character;
+  Vec2 position;  // start position, scene units
+  std::uint64_t start_step = 0;
+  AutomatonState automaton;
+
+  bool operator==(const Walker&) const = default;
+};
+
+struct PrecomputeInput {
+  std::vector<Walker> walkers;
+  AnimatedGraph animation;
+  Duration step;     // one simulation step
+  Vec2 hold_camera;  // the camera during the first hold_steps steps
+  std::uint64_t hold_steps = 0;
+  float scale = 1080.0f;  // grid cells per scene unit
+  Duration total;         // length of the track to simulate
+};
+
+struct GoalState {
+  ShaderFunction unlocks = ShaderFunction::Add;
+  std::optional<Duration> reached;  // the first step time a walker came near
+  Vec2 position;
+
+  bool operator==(const GoalState&) const = default;
+};
+
+struct Precomputation {
+  std::vector<Walker> walkers;
+  std::vector<Vec2> camera_path;  // one per simulation step
+  std::vector<GoalState> goals;   // one per goal of the script, in its order
+
+  bool operator==(const Precomputation&) const = default;
+};
+
+// Fresh copies of the walkers for a new run: start position, start step, invert and threshold
+// kept, facing reset, a character standing at the start position with no history.
+std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers);
+
+// Simulates the whole track: the walkers over the script's program at every step, the goals they
+// reach and the camera that follows them. With more than one thread the walkers are simulated
+// side by side on that many threads (the calling one included); the result is the same.
+Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1);
+
+}  // namespace glint
