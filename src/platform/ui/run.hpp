@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/result.hpp"
+#include "platform/gpu/context.hpp"
+#include "platform/ui/session.hpp"
+#include "platform/ui/window.hpp"
+
+namespace glint::ui {
+
+// Called after every presented frame, with the frame's number counted from 0 (for tools and
+// tests that watch the window).
+using FrameObserver = std::function<void(Window&, uint64_t frame)>;
+
+// Opens the window, boots the application and runs its event loop on this thread until the
+// application exits or the window is asked to close. Fails, before boot, when no window or no
+// GPU can be had, or the fonts do not load.
+template <class State, class Message>
+Result<Ok, std::string> run(Application<State, Message> app, const Settings& settings,
+                            const WindowSettings& window_settings, FrameObserver observer = {}) {
+  auto window = Window::open(default_title(app.name), settings.id, window_settings);
+  if (!window) return Err(std::move(window).error());
+  Window& win = *window.value();
+
+  gpu::ContextOptions options;
+  options.window = win.native();
+  auto gpu = gpu::Context::create(options);
+  if (!gpu) return Err(std::string("no usable GPU: ") + gpu.error());
+
+  WindowSurface surface(*gpu, settings.vsync);
+  surface.configure(win.pixel_width(), win.pixel_height());
+  auto created = Session<State, Message>::create(std::move(app), settings, win.logical_size(),
+                                                 win.scale_factor(), *gpu, surface.format());
+  if (!created) return Err(std::move(created).error());
+  Session<State, Message>& session = *created.value();
+  session.runtime().set_waker([] { Window::wake(); });
+  session.runtime().set_window_control([&win](WindowMode mode) { win.set_mode(mode); });
+
+  bool close = false;
+  bool resized = false;
+  Window::Sink sink{[&](const Event& e) { session.on_event(e); }, [&] { resized = true; },
+                    [&] {
+                      if (window_settings.exit_on_close_request) close = true;
+                    }};
+  uint64_t frame = 0;
+  while (!close && !session.exit_requested()) {
+    const bool idle = !session.needs_redraw() && !resized;
+    win.pump(sink, idle, 250);
+    if (resized) {
+      resized = false;
+      surface.configure(win.pixel_width(), win.pixel_height());
+      session.on_resize(win.logical_size(), win.scale_factor());
+    }
+    session.process();
+    if (close || session.exit_requested()) break;
+    if (!session.needs_redraw()) continue;
+    // The frame subscription hears of every redraw; its messages are handled before the view
+    // is drawn, so that the frame shows their effect.
+    session.on_frame(std::chrono::steady_clock::now());
+    session.process();
+    if (session.exit_requested()) break;
+    if (auto target = surface.acquire()) {
+      session.draw(target->view.get(), win.pixel_width(), win.pixel_height());
+      surface.present();
+      if (observer) observer(win, frame);
+      ++frame;
+    }
+    win.set_cursor(session.mouse_interaction());
+  }
+  return Ok{};
+}
+
+}  // namespace glint::ui

@@ -1,0 +1,379 @@
+#include "platform/ui/window.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdlib>
+
+// The X11 headers that SDL_syswm.h pulls in define names the toolkit uses.
+#undef CursorShape
+#undef Status
+
+namespace glint::ui {
+namespace {
+
+Uint32 wake_event_type() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+std::optional<NamedKey> named_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_SPACE:
+      return NamedKey::Space;
+    case SDLK_ESCAPE:
+      return NamedKey::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return NamedKey::Enter;
+    case SDLK_TAB:
+      return NamedKey::Tab;
+    case SDLK_BACKSPACE:
+      return NamedKey::Backspace;
+    case SDLK_DELETE:
+      return NamedKey::Delete;
+    case SDLK_LEFT:
+      return NamedKey::ArrowLeft;
+    case SDLK_RIGHT:
+      return NamedKey::ArrowRight;
+    case SDLK_UP:
+      return NamedKey::ArrowUp;
+    case SDLK_DOWN:
+      return NamedKey::ArrowDown;
+    case SDLK_HOME:
+      return NamedKey::Home;
+    case SDLK_END:
+      return NamedKey::End;
+    case SDLK_PAGEUP:
+      return NamedKey::PageUp;
+    case SDLK_PAGEDOWN:
+      return NamedKey::PageDown;
+    case SDLK_F1:
+      return NamedKey::F1;
+    case SDLK_F2:
+      return NamedKey::F2;
+    case SDLK_F3:
+      return NamedKey::F3;
+    case SDLK_F4:
+      return NamedKey::F4;
+    case SDLK_F5:
+      return NamedKey::F5;
+    case SDLK_F6:
+      return NamedKey::F6;
+    case SDLK_F7:
+      return NamedKey::F7;
+    case SDLK_F8:
+      return NamedKey::F8;
+    case SDLK_F9:
+      return NamedKey::F9;
+    case SDLK_F10:
+      return NamedKey::F10;
+    case SDLK_F11:
+      return NamedKey::F11;
+    case SDLK_F12:
+      return NamedKey::F12;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return NamedKey::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return NamedKey::Control;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return NamedKey::Alt;
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+      return NamedKey::Super;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string utf8(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += char(cp);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | (cp >> 6));
+    s += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += char(0xE0 | (cp >> 12));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xF0 | (cp >> 18));
+    s += char(0x80 | ((cp >> 12) & 0x3F));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+Modifiers modifiers_of(Uint16 mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
+          (mod & KMOD_GUI) != 0};
+}
+
+Key key_of(const SDL_Keysym& sym) {
+  if (auto named = named_key(sym.sym)) return Key::of(*named);
+  if (sym.sym > 0 && (sym.sym & SDLK_SCANCODE_MASK) == 0) return Key::of(utf8(uint32_t(sym.sym)));
+  return Key::of(std::string());
+}
+
+MouseButton button_of(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Other;
+  }
+}
+
+SDL_SystemCursor system_cursor(CursorShape s) {
+  switch (s) {
+    case CursorShape::Default:
+      return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorShape::Pointer:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::Grab:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::Grabbing:
+      return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorShape::ResizeHorizontal:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorShape::Crosshair:
+      return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorShape::Text:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Window>, std::string> Window::open(const std::string& title,
+                                                          const std::string& app_id,
+                                                          const WindowSettings& settings) {
+  // The GPU surface is made from an Xlib window; under Wayland that means XWayland.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!app_id.empty()) SDL_SetHint(SDL_HINT_APP_NAME, app_id.c_str());
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return Err(std::string("could not open a window: ") + SDL_GetError());
+  auto w = std::unique_ptr<Window>(new Window());
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!settings.decorated) flags |= SDL_WINDOW_BORDERLESS;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                int(settings.size.width), int(settings.size.height), flags);
+  if (w->window_ == nullptr) return Err(std::string("could not open a window: ") + SDL_GetError());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w->window_, &info) || info.subsystem != SDL_SYSWM_X11)
+    return Err(std::string("the window is not an X11 window"));
+  w->native_ = {info.info.x11.display, uint64_t(info.info.x11.window)};
+  w->windowed_size_ = settings.size;
+  wake_event_type();
+  SDL_StartTextInput();
+  return w;
+}
+
+Window::~Window() {
+  for (SDL_Cursor* c : cursors_)
+    if (c != nullptr) SDL_FreeCursor(c);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Size Window::logical_size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {float(w), float(h)};
+}
+uint32_t Window::pixel_width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return uint32_t(std::max(w, 0));
+}
+uint32_t Window::pixel_height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return uint32_t(std::max(h, 0));
+}
+float Window::scale_factor() const {
+  Size s = logical_size();
+  return s.width > 0 ? float(pixel_width()) / s.width : 1.0f;
+}
+std::string Window::title() const { return SDL_GetWindowTitle(window_); }
+
+void Window::set_mode(WindowMode mode) {
+  if (mode == this->mode()) return;
+  if (mode == WindowMode::Fullscreen) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, 0);
+  // Not every window manager (nor the lack of one) restores the size the window had before.
+  SDL_SetWindowSize(window_, int(windowed_size_.width), int(windowed_size_.height));
+}
+WindowMode Window::mode() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 ? WindowMode::Fullscreen
+                                                                    : WindowMode::Windowed;
+}
+
+void Window::set_cursor(CursorShape shape) {
+  if (shape == cursor_shape_) return;
+  cursor_shape_ = shape;
+  SDL_Cursor*& c = cursors_[int(shape)];
+  if (c == nullptr) c = SDL_CreateSystemCursor(system_cursor(shape));
+  if (c != nullptr) SDL_SetCursor(c);
+}
+
+void Window::wake() {
+  SDL_Event e{};
+  e.type = wake_event_type();
+  SDL_PushEvent(&e);
+}
+
+void Window::flush_key(Sink& sink) {
+  if (!pending_key_) return;
+  KeyPressed k = std::move(*pending_key_);
+  pending_key_.reset();
+  sink.event(k);
+}
+
+void Window::pump(Sink& sink, bool wait, int timeout_ms) {
+  SDL_Event e;
+  bool have = wait ? SDL_WaitEventTimeout(&e, timeout_ms) != 0 : SDL_PollEvent(&e) != 0;
+  while (have) {
+    switch (e.type) {
+      case SDL_QUIT:
+        flush_key(sink);
+        sink.close_requested();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          flush_key(sink);
+          sink.close_requested();
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          if (mode() == WindowMode::Windowed) windowed_size_ = logical_size();
+          sink.resized();
+        } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+          sink.event(CursorEntered{});
+        } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+          sink.event(CursorLeft{});
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        sink.event(CursorMoved{{float(e.motion.x), float(e.motion.y)}});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        sink.event(ButtonPressed{button_of(e.button.button)});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        sink.event(ButtonReleased{button_of(e.button.button)});
+        break;
+      case SDL_MOUSEWHEEL: {
+        float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        sink.event(
+            WheelScrolled{ScrollUnit::Lines, {sign * e.wheel.preciseX, sign * e.wheel.preciseY}});
+        break;
+      }
+      case SDL_KEYDOWN: {
+        flush_key(sink);
+        KeyPressed k{key_of(e.key.keysym), "", modifiers_of(e.key.keysym.mod), e.key.repeat != 0};
+        if (k.key.named || k.key.character.empty()) {
+          if (k.key.is(NamedKey::Space)) k.text = " ";
+          sink.event(k);
+        } else {
+          pending_key_ = std::move(k);
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (pending_key_) {
+          pending_key_->key = Key::of(std::string(e.text.text));
+          pending_key_->text = e.text.text;
+          flush_key(sink);
+        }
+        break;
+      case SDL_KEYUP:
+        flush_key(sink);
+        sink.event(KeyReleased{key_of(e.key.keysym), modifiers_of(e.key.keysym.mod)});
+        break;
+      default:
+        break;
+    }
+    have = SDL_PollEvent(&e) != 0;
+  }
+  flush_key(sink);
+}
+
+WindowSurface::WindowSurface(const gpu::Context& gpu, bool vsync) : gpu_(gpu) {
+  WGPUSurfaceCapabilities caps{};
+  wgpuSurfaceGetCapabilities(gpu.surface(), gpu.adapter(), &caps);
+  for (size_t i = 0; i < caps.formatCount; ++i) {
+    WGPUTextureFormat f = caps.formats[i];
+    if (f == WGPUTextureFormat::RGBA8UnormSrgb || f == WGPUTextureFormat::BGRA8UnormSrgb) {
+      format_ = f;
+      break;
+    }
+  }
+  if (format_ == WGPUTextureFormat::Undefined && caps.formatCount > 0) format_ = caps.formats[0];
+  present_mode_ = WGPUPresentMode::Fifo;
+  if (!vsync) {
+    for (size_t i = 0; i < caps.presentModeCount; ++i) {
+      if (caps.presentModes[i] == WGPUPresentMode::Immediate ||
+          caps.presentModes[i] == WGPUPresentMode::Mailbox)
+        present_mode_ = caps.presentModes[i];
+    }
+  }
+  alpha_mode_ = caps.alphaModeCount > 0 ? caps.alphaModes[0] : WGPUCompositeAlphaMode::Auto;
+  for (size_t i = 0; i < caps.alphaModeCount; ++i)
+    if (caps.alphaModes[i] == WGPUCompositeAlphaMode::Opaque) alpha_mode_ = caps.alphaModes[i];
+  wgpuSurfaceCapabilitiesFreeMembers(caps);
+}
+
+void WindowSurface::configure(uint32_t width, uint32_t height) {
+  width_ = width;
+  height_ = height;
+  if (width == 0 || height == 0) return;
+  WGPUSurfaceConfiguration config{.device = gpu_.device(),
+                                  .format = format_,
+                                  .usage = WGPUTextureUsage::RenderAttachment,
+                                  .width = width,
+                                  .height = height,
+                                  .alphaMode = alpha_mode_,
+                                  .presentMode = present_mode_};
+  wgpuSurfaceConfigure(gpu_.surface(), &config);
+}
+
+std::optional<WindowSurface::Frame> WindowSurface::acquire() {
+  if (width_ == 0 || height_ == 0) return std::nullopt;
+  WGPUSurfaceTexture st{};
+  wgpuSurfaceGetCurrentTexture(gpu_.surface(), &st);
+  gpu::Texture texture(st.texture);
+  if (st.status != WGPUSurfaceGetCurrentTextureStatus::SuccessOptimal &&
+      st.status != WGPUSurfaceGetCurrentTextureStatus::SuccessSuboptimal) {
+    configure(width_, height_);
+    return std::nullopt;
+  }
+  gpu::TextureView view(wgpuTextureCreateView(texture.get(), nullptr));
+  return Frame{std::move(texture), std::move(view)};
+}
+
+void WindowSurface::present() { wgpuSurfacePresent(gpu_.surface()); }
+
+Result<Ok, std::string> open_url(std::string_view url) {
+  std::string u(url);
+  if (SDL_OpenURL(u.c_str()) != 0) return Err(std::string(SDL_GetError()));
+  return Ok{};
+}
+
+}  // namespace glint::ui

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "platform/gpu/context.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/event.hpp"
+#include "platform/ui/window_mode.hpp"
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace glint::ui {
+
+// The one window of an application, on SDL2 (X11; under Wayland through XWayland, since the
+// GPU surface is made from an Xlib window). Input arrives as toolkit events in logical pixels.
+class Window {
+ public:
+  struct Sink {
+    std::function<void(const Event&)> event;
+    std::function<void()> resized;
+    std::function<void()> close_requested;
+  };
+
+  static Result<std::unique_ptr<Window>, std::string> open(const std::string& title,
+                                                           const std::string& app_id,
+                                                           const WindowSettings& settings);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  gpu::XlibWindow native() const { return native_; }
+  Size logical_size() const;
+  uint32_t pixel_width() const;
+  uint32_t pixel_height() const;
+  float scale_factor() const;
+  std::string title() const;
+
+  void set_mode(WindowMode mode);
+  WindowMode mode() const;
+  void set_cursor(CursorShape shape);
+
+  // Delivers every pending window event to the sink. With `wait` it first blocks until an event
+  // arrives, at most timeout_ms.
+  void pump(Sink& sink, bool wait, int timeout_ms);
+
+  // Wakes a pump that is waiting; callable from any thread.
+  static void wake();
+
+ private:
+  Window() = default;
+  void flush_key(Sink& sink);
+
+  SDL_Window* window_ = nullptr;
+  gpu::XlibWindow native_;
+  Size windowed_size_;  // what leaving fullscreen restores
+  CursorShape cursor_shape_ = CursorShape::Default;
+  SDL_Cursor* cursors_[7] = {};
+  // A key press waits for the text event that follows it, so that it carries the character the
+  // layout and modifiers give.
+  std::optional<KeyPressed> pending_key_;
+};
+
+// The window's swap chain: configured for the window's pixel size, in the sRGB form of the
+// surface's preferred format when it offers one.
+class WindowSurface {
+ public:
+  WindowSurface(const gpu::Context& gpu, bool vsync);
+  WGPUTextureFormat format() const { return format_; }
+  void configure(uint32_t width, uint32_t height);
+  // The texture to draw the next frame into, or nothing when the surface must be reconfigured
+  // (the frame is skipped then).
+  struct Frame {
+    gpu::Texture texture;
+    gpu::TextureView view;
+  };
+  std::optional<Frame> acquire();
+  void present();
+
+ private:
+  const gpu::Context& gpu_;
+  WGPUTextureFormat format_ = WGPUTextureFormat::Undefined;
+  WGPUPresentMode present_mode_ = WGPUPresentMode::Fifo;
+  WGPUCompositeAlphaMode alpha_mode_ = WGPUCompositeAlphaMode::Auto;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+};
+
+// Hands a URL to the desktop's default handler.
+Result<Ok, std::string> open_url(std::string_view url);
+
+}  // namespace glint::ui
