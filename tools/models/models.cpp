@@ -181,10 +181,10 @@ Mesh make_node_body() {
     const float disc = disc_distance(u, v, kPlateU, kPlateV, 0.40352f);
     return smooth_union(bar, disc, 0.06f);
   };
-  add_slab(mesh, shape, 0.3f, 0.0f, {0.0f, 0.08f, 0.07f, 6, 8, 256},
+  add_slab(mesh, shape, 0.3f, 0.0f, {0.0f, 0.08f, 0.07f, 5, 4, 160},
            [](Vertex& v, int part) { v.colour = part == 2 ? kMainColour : kBodyColour; });
   // The dark plate on which the kind's symbol sits, with a metal rim.
-  add_disc_slab(mesh, kPlateU, kPlateV, 0.31f, {0.13f, 0.03f, 0.015f, 3, 5, 128}, kMetal, kMetal,
+  add_disc_slab(mesh, kPlateU, kPlateV, 0.31f, {0.13f, 0.03f, 0.015f, 3, 3, 96}, kMetal, kMetal,
                 kDark);
   // The output socket's metal stub.
   add_tube(mesh, {plan(0.72f, 0.0f, 0.08f), plan(0.9f, 0.0f, 0.08f)}, 0.05f, true, 16, kUp,
@@ -332,14 +332,14 @@ Mesh make_character() {
   };
   const auto head = [&](Vertex& v) { weigh(v, {{Head, 1}}); };
 
-  add_ellipsoid(mesh, {-1.0f, 0.95f, 0}, {1.3f, 0.45f, 0.07f}, 24, 12, paint(fur, trunk));
+  add_ellipsoid(mesh, {-1.0f, 0.95f, 0}, {1.3f, 0.45f, 0.07f}, 18, 9, paint(fur, trunk));
   // Neck: from the chest (front feet) to the head.
   add_tube(mesh, {{0.0f, 1.0f, 0}, {0.5f, 1.35f, 0}}, 0.24f, true, 12, {0, 0, 1},
            paint(fur, [&](Vertex& v) {
              const float s = clamp01((v.position.x - 0.0f) / 0.5f);
              weigh(v, {{Head, s}, {FrontRight, 0.5f * (1 - s)}, {FrontLeft, 0.5f * (1 - s)}});
            }));
-  add_ellipsoid(mesh, {0.85f, 1.45f, 0}, {0.62f, 0.42f, 0.075f}, 20, 10, paint(fur, head));
+  add_ellipsoid(mesh, {0.85f, 1.45f, 0}, {0.62f, 0.42f, 0.075f}, 16, 8, paint(fur, head));
   add_ellipsoid(mesh, {1.35f, 1.33f, 0}, {0.22f, 0.16f, 0.06f}, 12, 6, paint(cream, head));
   add_ellipsoid(mesh, {0.62f, 1.78f, 0}, {0.1f, 0.14f, 0.04f}, 10, 6, paint(fur, head));
   for (float z : {0.062f, -0.062f}) {
