@@ -107,3 +107,36 @@ TEST(ContextNames, BackendAndLevelNames) {
 
 }  // namespace
 }  // namespace glint::gpu
+
+namespace glint::gpu {
+namespace {
+
+TEST(ContextLifetime, DestroyedBufferAndDeviceAreReportedNotFatal) {
+  const Context& shared = testing::shared_context();
+  const uint32_t word = 7;
+  Buffer buffer = create_buffer_with_data(shared.device(), "Doomed Buffer",
+                                          WGPUBufferUsage::CopySrc, &word, sizeof(word));
+  wgpuBufferDestroy(buffer.get());
+  push_error_scope(shared);
+  CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(shared.device(), nullptr));
+  WGPUBufferDescriptor target_descriptor{.usage = WGPUBufferUsage::CopyDst, .size = 4};
+  Buffer target(wgpuDeviceCreateBuffer(shared.device(), &target_descriptor));
+  wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), buffer.get(), 0, target.get(), 0, 4);
+  submit(shared, std::move(encoder));
+  std::optional<std::string> error = pop_error_scope(shared);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("Doomed Buffer"), std::string::npos) << *error;
+
+  // A second device, destroyed while its context still lives: later calls are ignored and the
+  // context still releases everything cleanly.
+  auto second = Context::create();
+  ASSERT_TRUE(second) << second.error();
+  wgpuDeviceDestroy(second->device());
+  second->wait_idle();
+  WGPUBufferDescriptor descriptor{.usage = WGPUBufferUsage::Vertex, .size = 16};
+  Buffer late(wgpuDeviceCreateBuffer(second->device(), &descriptor));
+  EXPECT_EQ(second->uncaptured_error_count(), 0u);
+}
+
+}  // namespace
+}  // namespace glint::gpu
