@@ -46,9 +46,10 @@ Result<Ok, std::string> run(Application<State, Message> app, const Settings& set
                       if (window_settings.exit_on_close_request) close = true;
                     }};
   uint64_t frame = 0;
+  bool stalled = false;  // the last frame could not be acquired (minimised, being reconfigured)
   while (!close && !session.exit_requested()) {
-    const bool idle = !session.needs_redraw() && !resized;
-    win.pump(sink, idle, 250);
+    const bool idle = (!session.needs_redraw() || stalled) && !resized;
+    win.pump(sink, idle, stalled ? 16 : 250);
     if (resized) {
       resized = false;
       surface.configure(win.pixel_width(), win.pixel_height());
@@ -62,7 +63,9 @@ Result<Ok, std::string> run(Application<State, Message> app, const Settings& set
     session.on_frame(std::chrono::steady_clock::now());
     session.process();
     if (session.exit_requested()) break;
-    if (auto target = surface.acquire()) {
+    auto target = surface.acquire();
+    stalled = !target;
+    if (target) {
       session.draw(target->view.get(), win.pixel_width(), win.pixel_height());
       surface.present();
       if (observer) observer(win, frame);

@@ -471,5 +471,95 @@ TEST_F(OffscreenTest, TextEditorColoursWgslTokensWithTheSchemeAndItsAlpha) {
   }
 }
 
+// An application that records the messages its subscription and widgets send.
+struct Heard {
+  std::vector<std::string> messages;
+};
+using Said = std::string;
+Application<Heard, Said> listener() {
+  Application<Heard, Said> app;
+  app.name = "listener";
+  app.boot = [] { return std::pair{Heard{}, Task<Said>::done("booted")}; };
+  app.update = [](Heard& h, Said m) {
+    h.messages.push_back(m);
+    return Task<Said>::none();
+  };
+  app.view = [](const Heard&) {
+    return Element<Said>(Container<Said>(Button<Said>("ok").on_press("pressed"))
+                             .width(Length::fill())
+                             .height(Length::fill())
+                             .center());
+  };
+  app.subscription = [](const Heard&) {
+    return Subscription<Said>::batch({
+        Subscription<Said>::frames([](Instant) { return Said("frame"); }),
+        Subscription<Said>::key_presses([](const KeyPressed& k) -> std::optional<Said> {
+          if (k.key.is(NamedKey::F11)) return Said("F11");
+          if (!k.key.named) return "key " + k.text + (k.repeat ? " again" : "");
+          return std::nullopt;
+        }),
+        Subscription<Said>::resizes([](Size s) {
+          return "resized " + std::to_string(int(s.width)) + "x" + std::to_string(int(s.height));
+        }),
+    });
+  };
+  return app;
+}
+
+TEST_F(OffscreenTest, SessionFeedsKeysFramesResizesAndWidgetsToTheUpdateInOrder) {
+  Settings settings = test_settings();
+  auto created = Session<Heard, Said>::create(listener(), settings, {300, 200}, 1.0f, context(),
+                                              WGPUTextureFormat::RGBA8Unorm);
+  ASSERT_TRUE(created) << created.error();
+  auto& s = *created.value();
+  s.process();
+  s.on_event(KeyPressed{Key::of(NamedKey::F11), "", {}, false});
+  s.on_event(KeyPressed{Key::of("q"), "q", {}, false});
+  s.on_event(KeyPressed{Key::of("q"), "q", {}, true});
+  s.on_event(KeyReleased{Key::of("q"), {}});
+  s.on_event(KeyPressed{Key::of(NamedKey::Shift), "", {}, false});
+  s.on_frame(Instant{});
+  s.on_resize({640, 480}, 1.0f);
+  s.process();
+  // The button is centred in the new size; a click on it is a widget message.
+  const Point centre{320, 240};
+  s.on_event(CursorMoved{centre});
+  s.on_event(ButtonPressed{MouseButton::Left});
+  s.on_event(ButtonReleased{MouseButton::Left});
+  s.process();
+  EXPECT_EQ(s.state().messages, (std::vector<std::string>{"booted", "F11", "key q", "key q again",
+                                                          "frame", "resized 640x480", "pressed"}));
+  EXPECT_EQ(s.mouse_interaction(), CursorShape::Pointer);
+}
+
+TEST_F(OffscreenTest, TextEditorSelectsTheDraggedRangeInTheSelectionColour) {
+  auto view = [] {
+    return Element<M>(TextEditor<M>(EditorContent("let a = 1;\nlet b = 2;"))
+                          .size(20)
+                          .style([](const Theme&, EditorStatus) {
+                            return EditorStyle{Color::black(),       0,
+                                               Color::transparent(), 0,
+                                               Color::white(),       Color{0, 0, 1, 1}};
+                          }));
+  };
+  auto runner =
+      Offscreen<Nothing, M>::create(showing(view), test_settings(), {300, 100}, 1.0f, context());
+  ASSERT_TRUE(runner) << runner.error();
+  auto& s = runner->session();
+  // Inconsolata advances 10 pixels per character at size 20; the text starts at the padding of 5.
+  s.on_event(CursorMoved{{5 + 4 * 10 + 1, 5 + 10}});
+  s.on_event(ButtonPressed{MouseButton::Left});
+  s.on_event(CursorMoved{{5 + 7 * 10 + 1, 5 + 26 + 10}});
+  s.on_event(ButtonReleased{MouseButton::Left});
+  gpu::Image img = runner->render();
+  const Rgba blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+  // First line: selected from "a" (column 4) to its end; second line: up to "=" (column 7).
+  EXPECT_TRUE(near(at(img, 5 + 4 * 10 + 1, 7), blue));
+  EXPECT_TRUE(near(at(img, 5 + 3 * 10 + 5, 7), black));
+  EXPECT_TRUE(near(at(img, 5 + 1 * 10 + 5, 5 + 26 + 2), blue));
+  EXPECT_TRUE(near(at(img, 5 + 7 * 10 + 5, 5 + 26 + 2), black));
+  EXPECT_EQ(s.mouse_interaction(), CursorShape::Text);
+}
+
 }  // namespace
 }  // namespace glint::ui
