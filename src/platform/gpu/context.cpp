@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -317,6 +318,10 @@ void prepare_headless_environment() {
   // mkdtemp creates the directory with mode 0700.
   if (mkdtemp(pattern.data()) == nullptr) fatal("Could not create a private runtime directory");
   setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  // Removed at exit when nothing was left in it.
+  static std::string made;
+  made = pattern;
+  std::atexit([] { rmdir(made.c_str()); });
 }
 
 Context create_headless_context() {

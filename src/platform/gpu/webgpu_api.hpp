@@ -1423,6 +1423,8 @@ void wgpuSurfaceCapabilitiesFreeMembers(WGPUSurfaceCapabilities surfaceCapabilit
 void wgpuSurfaceConfigure(WGPUSurface surface, const WGPUSurfaceConfiguration* config);
 void wgpuSurfaceUnconfigure(WGPUSurface surface);
 void wgpuSurfaceGetCurrentTexture(WGPUSurface surface, WGPUSurfaceTexture* surfaceTexture);
+// The status this build returns here is not meaningful (seen as garbage): rely on the device's
+// error reporting instead.
 WGPUStatus wgpuSurfacePresent(WGPUSurface surface);
 void wgpuSurfaceRelease(WGPUSurface surface);
 WGPUWaitStatus wgpuInstanceWaitAny(WGPUInstance instance, size_t futureCount,
