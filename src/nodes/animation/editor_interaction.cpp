@@ -96,6 +96,10 @@ std::optional<NodeHit> drop_target(NodeEditor& editor, HitRegion accepted) {
 
 void set_error(NodeEditor& editor, GraphError error) { editor.error = error; }
 
+// The output node stays: every program is compiled from it, and the script must show it at every
+// tick. Deleting it, or dropping it on the menu, does nothing.
+bool removable(const NodeEditor& editor, NodeIndex n) { return n != editor.graph.output; }
+
 // Ends an interaction whose node is gone from the graph.
 void lose_node(NodeEditor& editor) {
   editor.interaction = NoInteraction{};
@@ -192,6 +196,7 @@ std::optional<EditorChange> release_result(NodeEditor& editor) {
           [&](const MovingNode& moving) -> std::optional<EditorChange> {
             if (!moving.over_menu) return std::nullopt;
             const NodeIndex n = moving.node;
+            if (!removable(editor, n)) return std::nullopt;
             auto removed = editor.graph.remove_node(n);
             if (!removed) {
               set_error(editor, removed.error());
@@ -285,6 +290,7 @@ std::optional<EditorChange> delete_pressed(NodeEditor& editor) {
   } else {
     return std::nullopt;
   }
+  if (!removable(editor, n)) return std::nullopt;
   auto removed = editor.graph.remove_node(n);
   if (!removed) {
     set_error(editor, removed.error());

@@ -352,6 +352,16 @@ TEST_F(Interaction, DeleteRemovesTheHoveredOrDraggedNode) {
   EXPECT_EQ(preview_builds, 2);
 }
 
+TEST_F(Interaction, TheOutputNodeCannotBeRemoved) {
+  editor.graph.output = add(ShaderFunction::Output, {0.0f, 0.0f});
+  move_to({0.0f, 0.0f});
+  EXPECT_EQ(send(DeletePressed{}), std::nullopt);
+  EXPECT_EQ(drag({0.0f, 0.0f}, {-3.75f, 0.0f}), std::nullopt);
+  EXPECT_TRUE(present(editor.graph.output));
+  EXPECT_EQ(editor.graph.graph.node_weight(editor.graph.output)->position, (Vec2{-3.75f, 0.0f}));
+  EXPECT_EQ(preview_builds, 0);
+}
+
 TEST_F(Interaction, WheelZoomsByLinesAroundThePointer) {
   struct Case {
     float zoom, delta, expected;
