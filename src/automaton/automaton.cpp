@@ -19,33 +19,8 @@ AutomatonStep automaton_step(AutomatonState& state, AutomatonGrid grid) {
   }
   const std::int64_t cx = grid.width / 2;
   const std::int64_t cy = grid.height / 2;
-  const std::int32_t forward = state.facing == 0 ? 1 : -1;
-  const bool entry_positive = state.facing == 0;
-
-  auto passable = [&](std::int64_t x, std::int64_t y) {
-    return (cell_at(grid, x, y) >= state.threshold) != state.invert;
-  };
-  const bool c = passable(cx, cy);
-  const bool d = passable(cx, cy + 1);
-  const bool s = passable(cx + forward, cy);
-  const bool su = passable(cx + forward, cy - 1);
-  const bool sd = passable(cx + forward, cy + 1);
-
-  auto result = [&](std::int32_t dx, std::int32_t dy, StepKind kind) {
-    return AutomatonStep{dx, dy, kind, entry_positive};
-  };
-
-  if (c) {
-    if (d) return result(0, -1, StepKind::Fall);
-    if (s) return sd ? result(forward, -1, StepKind::Diagonal) : result(forward, 0, StepKind::Walk);
-    if (su) return result(forward, 1, StepKind::Diagonal);
-    if (sd) return result(0, 0, StepKind::Stand);
-    state.facing = state.facing == 0 ? 1 : 0;
-    return result(0, 0, StepKind::Stand);
-  }
-  if (!d && !s && su) return result(forward, 1, StepKind::Diagonal);
-  if (passable(cx, cy - 1)) return result(0, 1, StepKind::Rise);
-  return result(0, 0, StepKind::Stand);
+  return automaton_step_reading(
+      state, [&](std::int32_t dx, std::int32_t dy) { return cell_at(grid, cx + dx, cy + dy); });
 }
 
 }  // namespace glint

@@ -34,6 +34,39 @@ struct AutomatonGrid {
   std::uint32_t height = 0;
 };
 
+// One step of the walker rule, reading each cell it needs once through read(dx, dy): the byte of
+// the cell dx columns to the right of the walker's cell and dy rows below it (dy = -1 is the row
+// above). Only the cells that decide the step are read, so a caller that computes cells on demand
+// computes no more than it must.
+template <class ReadCell>
+AutomatonStep automaton_step_reading(AutomatonState& state, ReadCell&& read) {
+  const std::int32_t forward = state.facing == 0 ? 1 : -1;
+  const bool entry_positive = state.facing == 0;
+  auto passable = [&](std::int32_t dx, std::int32_t dy) {
+    return (read(dx, dy) >= state.threshold) != state.invert;
+  };
+  auto result = [&](std::int32_t dx, std::int32_t dy, StepKind kind) {
+    return AutomatonStep{dx, dy, kind, entry_positive};
+  };
+
+  if (passable(0, 0)) {
+    if (passable(0, 1)) return result(0, -1, StepKind::Fall);
+    if (passable(forward, 0)) {
+      return passable(forward, 1) ? result(forward, -1, StepKind::Diagonal)
+                                  : result(forward, 0, StepKind::Walk);
+    }
+    if (passable(forward, -1)) return result(forward, 1, StepKind::Diagonal);
+    if (passable(forward, 1)) return result(0, 0, StepKind::Stand);
+    state.facing = state.facing == 0 ? 1 : 0;
+    return result(0, 0, StepKind::Stand);
+  }
+  if (!passable(0, 1) && !passable(forward, 0) && passable(forward, -1)) {
+    return result(forward, 1, StepKind::Diagonal);
+  }
+  if (passable(0, -1)) return result(0, 1, StepKind::Rise);
+  return result(0, 0, StepKind::Stand);
+}
+
 // One step of the walker rule on the grid around the walker, whose cell is the grid's centre.
 // Cells outside the grid read as 0. Turns the state around when the walker is boxed in. A grid
 // with fewer cells than width * height is a broken invariant.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/fatal.hpp"
+#include "core/inline_vec.hpp"
 #include "nodes/animation/graph_at.hpp"
-#include "nodes/graph/cpu_program.hpp"
+#include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "simulation/camera_and_goals.hpp"
 
@@ -94,6 +96,67 @@ std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const
   return sources;
 }
 
+// A program value as the byte the walker sees: trunc(clamp(value * 255, 0, 255)), NaN 0; the
+// same conversion as sample_grid_3x3's.
+std::uint8_t brightness(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(scaled);
+}
+
+// One segment's program evaluated at single points. The program is validated when it is loaded
+// (as the sampler does before every grid), so that each point reads its operands by index
+// unchecked. Every node value comes from evaluate_node, as in the sampler.
+class PointProgram {
+ public:
+  void load(const Segment& seg) {
+    if (seg.instructions.empty()) fatal("The CPU program has no instructions!");
+    for (std::size_t k = 0; k < seg.instructions.size(); ++k) {
+      const Instruction& instruction = seg.instructions[k];
+      if (instruction.operands.size() < inputs_read[index_of(instruction.function)]) {
+        index_out_of_range(instruction.operands.size(), instruction.operands.size());
+      }
+      for (const Operand& operand : instruction.operands) {
+        const std::size_t bound = operand.kind == Operand::Kind::Value ? k : seg.literals.size();
+        if (operand.index >= bound) index_out_of_range(operand.index, bound);
+      }
+    }
+    instructions_ = &seg.instructions;
+    literals = seg.literals;
+    stack_.resize(seg.instructions.size());
+  }
+
+  float at(float x, float y, float t) {
+    float* stack = stack_.data();
+    const float* lits = literals.data();
+    std::size_t k = 0;
+    for (const Instruction& instruction : *instructions_) {
+      NodeInputs in;
+      for (const Operand& operand : instruction.operands) {
+        in.push_back(operand.kind == Operand::Kind::Value ? stack[operand.index]
+                                                          : lits[operand.index]);
+      }
+      stack[k++] = evaluate_node(instruction.function, in, x, y, t);
+    }
+    return stack[k - 1];
+  }
+
+  std::vector<float> literals;
+
+ private:
+  const std::vector<Instruction>* instructions_ = nullptr;
+  std::vector<float> stack_;
+};
+
+// The cells evaluated in the current step: walkers on the same cell read the same points.
+struct CellMemo {
+  GridPosition centre;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  std::uint8_t byte = 0;
+};
+
 std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
   std::uint64_t first = UINT64_MAX;
   for (const Walker& w : walkers) first = std::min(first, w.start_step);
@@ -147,24 +210,36 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
     for (const Walker* w : group) first = std::min(first, w->start_step);
     return first;
   }();
-  CpuProgram program;
+  PointProgram program;
+  std::vector<CellMemo> memo;
+  memo.reserve(group.size() * 6);
   for (const Segment& seg : segments) {
     if (seg.end_step <= moving_from || !seg.has_program) continue;
-    program.instructions = seg.instructions;
-    program.literals = seg.literals;
-    program.stack.clear();
-    program.stack.reserve(seg.instructions.size());
+    program.load(seg);
     for (std::uint64_t i = std::max(seg.first_step, moving_from); i < seg.end_step; ++i) {
       const Duration t = step_time(input.step, i);
       const float ts = t.as_secs_f32();
       for (const LiteralSource& source : seg.sources) {
         program.literals[source.slot] = source.value_at(t);
       }
+      memo.clear();
       for (Walker* w : group) {
         if (i < w->start_step) continue;
+        // The cells of the walker's 3x3 neighbourhood, each evaluated only if the rule reads it
+        // and no other walker on the same cell has read it in this step.
+        const GridPosition cell = w->character.grid_position;
         const Vec2 centre = grid_centre(w->character, input.scale);
-        const auto grid = sample_grid_3x3(program, centre.x, centre.y, ts, input.scale);
-        const AutomatonStep result = automaton_step(w->automaton, grid);
+        auto read = [&](std::int32_t dx, std::int32_t dy) {
+          for (const CellMemo& m : memo) {
+            if (m.centre == cell && m.dx == dx && m.dy == dy) return m.byte;
+          }
+          const float x = static_cast<float>(dx) / input.scale + centre.x;
+          const float y = static_cast<float>(-dy) / input.scale + centre.y;
+          const std::uint8_t byte = brightness(program.at(x, y, ts));
+          memo.push_back({cell, dx, dy, byte});
+          return byte;
+        };
+        const AutomatonStep result = automaton_step_reading(w->automaton, read);
         record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
       }
     }

@@ -125,6 +125,35 @@ TEST(Automaton, WiderGridUsesItsCentre) {
             (AutomatonStep{-1, 0, K::Walk, false}));
 }
 
+TEST(Automaton, ReadsOnlyTheCellsThatDecide) {
+  // Every open/solid pattern of the 3x3 neighbourhood, both facings: no cell is read twice, the
+  // column behind the walker never, a fall reads two cells, and the lazy rule agrees with the
+  // whole grid.
+  for (std::uint32_t pattern = 0; pattern < 512; ++pattern) {
+    std::array<std::uint8_t, 9> grid{};
+    for (std::size_t c = 0; c < 9; ++c) grid[c] = (pattern >> c) & 1u ? X : O;
+    for (std::uint8_t facing : {0, 1}) {
+      const std::int32_t behind = facing == 0 ? -1 : 1;
+      std::array<int, 9> reads{};
+      AutomatonState lazy{facing, true, 128};
+      const AutomatonStep step =
+          automaton_step_reading(lazy, [&](std::int32_t dx, std::int32_t dy) {
+            EXPECT_NE(dx, behind) << pattern;
+            const std::size_t cell = static_cast<std::size_t>((1 + dy) * 3 + (1 + dx));
+            ++reads[cell];
+            return grid[cell];
+          });
+      for (int r : reads) EXPECT_LE(r, 1) << pattern;
+      if (step.kind == K::Fall) {
+        EXPECT_EQ(reads[4] + reads[7], 2);
+      }
+      AutomatonState whole{facing, true, 128};
+      EXPECT_EQ(automaton_step(whole, grid), step) << pattern;
+      EXPECT_EQ(whole, lazy);
+    }
+  }
+}
+
 TEST(AutomatonDeath, GridSmallerThanItsSize) {
   AutomatonState state{};
   const std::uint8_t cells[4] = {};
