@@ -276,6 +276,27 @@ TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
   EXPECT_GE(text.bottom, int(200 - 0.35f * block.height));
 }
 
+TEST_F(OffscreenTest, AnSrgbFrameShowsTheSameSolidColours) {
+  auto view = [] {
+    return Element<M>(Stack<M>()
+                          .push(Container<M>(Space<M>(Length::fill(), Length::fill()))
+                                    .width(Length::fill())
+                                    .height(Length::fill())
+                                    .style(ContainerStyle::dark()))
+                          .push(canvas<M>(Shapes{})));
+  };
+  auto created = Session<Nothing, M>::create(showing(view), test_settings(), {300, 200}, 1.0f,
+                                             context(), WGPUTextureFormat::RGBA8UnormSrgb);
+  ASSERT_TRUE(created) << created.error();
+  gpu::OffscreenTarget target =
+      gpu::create_offscreen_target(context(), 300, 200, WGPUTextureFormat::RGBA8UnormSrgb);
+  created.value()->draw(target.view.get(), 300, 200);
+  gpu::Image img = gpu::read_texture(context(), target.texture.get());
+  EXPECT_TRUE(near(at(img, 2, 198), {17, 17, 17, 255}, 1));
+  EXPECT_TRUE(near(at(img, 30, 20), {255, 0, 0, 255}, 1));
+  EXPECT_TRUE(near(at(img, 150, 30), {0, 0, 255, 255}, 1));
+}
+
 // A paragraph wrapped at a width on a canvas; its ink must fill exactly the measured height.
 class Paragraph final : public CanvasProgram<M> {
  public:
