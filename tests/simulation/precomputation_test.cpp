@@ -58,12 +58,16 @@ void expect_identical(const Precomputation& got, const Precomputation& want) {
   ASSERT_EQ(got.goals, want.goals);
 }
 
-TEST(Precomputation, MatchesThePlainProcedureOnAProductionSizedScript) {
+class MatchesThePlainProcedure : public ::testing::TestWithParam<std::vector<std::uint64_t>> {};
+
+// On a script of the production's scale over 32 s: walkers that start apart, and walkers that
+// start together on one spot (as the production's do) and so read the same cells.
+TEST_P(MatchesThePlainProcedure, OnAProductionSizedScript) {
   AnimatedGraph script = generated_script(7);
   ASSERT_GE(script.source.graph().node_count(), 160u);
   ASSERT_GE(script.source.graph().link_count(), 250u);
-  const std::vector<Walker> walkers = generated_walkers({0, 144, 1000, 2300, 3673, 4104});
-  PrecomputeInput input = input_for(std::move(script), walkers, Duration::from_secs(32), 3673);
+  PrecomputeInput input =
+      input_for(std::move(script), generated_walkers(GetParam()), Duration::from_secs(32), 3673);
 
   const Precomputation want = precompute_timeline_reference(input);
   expect_identical(precompute_timeline(input), want);
@@ -78,12 +82,17 @@ TEST(Precomputation, MatchesThePlainProcedureOnAProductionSizedScript) {
     ends.insert({w.character.grid_position.x, w.character.grid_position.y});
   }
   EXPECT_GE(phases.size(), 3u);
-  EXPECT_GE(ends.size(), 3u);
+  EXPECT_GE(ends.size(), 2u);
   std::size_t reached = 0;
   for (const GoalState& g : want.goals) reached += g.reached.has_value();
   EXPECT_GT(reached, 0u);
   EXPECT_LT(reached, want.goals.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Walkers, MatchesThePlainProcedure,
+    ::testing::Values(std::vector<std::uint64_t>{0, 144, 1000, 2300, 3673, 4104},
+                      std::vector<std::uint64_t>{1000, 1000, 1000, 1000, 1000, 1000}));
 
 TEST(Precomputation, TrackShorterThanAStep) {
   AnimatedGraph script = flat_script(0.0f);
