@@ -116,6 +116,26 @@ TEST_F(ScriptedEditor, AStartOnTheNewTimeShowsAtOnceAndRecompilesOneStepLater) {
   EXPECT_NE(program->shader.find("sin(node_0)"), std::string::npos) << program->shader;
 }
 
+TEST(VisibleSetChanges, FindsStartsAndFiniteEndsInTheTickRange) {
+  Script s;
+  const NodeIndex a = s.node(ShaderFunction::Output, from(0), {{0, {0, 0}}}, {{{0, 0.0f}}});
+  const NodeIndex b = s.node(ShaderFunction::InputX, during(10, 20), {{10, {0, 0}}}, {});
+  s.link(b, a, 0, during(30, 40));
+  struct Case {
+    std::uint32_t from, to;
+    bool changes;
+  };
+  for (const Case c :
+       {Case{0, 1, true}, Case{1, 10, false}, Case{10, 11, true}, Case{11, 20, false},
+        Case{20, 21, true}, Case{21, 30, false}, Case{30, 31, true}, Case{39, 40, false},
+        Case{40, 41, true}, Case{41, 1000, false}, Case{10, 10, false}}) {
+    EXPECT_EQ(visible_set_changes(s.graph, tick(c.from), tick(c.to)), c.changes)
+        << c.from << ".." << c.to;
+  }
+  EXPECT_EQ(tick_ceil(ms(10'000)), tick(40));
+  EXPECT_EQ(tick_ceil(ms(10'001)), tick(41));
+}
+
 TEST_F(ScriptedEditor, PanAndZoomFollowTheirHistories) {
   ae->animation.pan_history.tree[tick(40)] = {0.5f, -0.25f};
   ae->animation.zoom_history.tree[tick(40)] = 20.0f;
