@@ -7,6 +7,7 @@
 // scoped enums with bitwise operators. Default member initialisers give the "undefined" values that
 // the C API expects when a field is left out (for example depthSlice and the mip and layer counts),
 // so that descriptors can be written with designated initialisers naming only what matters.
+// Enumerator names that would begin with a digit take the prefix "e" (WGPUTextureDimension::e2D).
 //
 // Everything but platform/gpu should use the RAII handles and helpers of this folder instead of the
 // release functions declared here.

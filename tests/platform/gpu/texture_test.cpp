@@ -44,6 +44,15 @@ TEST_F(CreateTextureTest, UsageIsRenderAttachmentPlusTextureBindingWhenBindable)
   EXPECT_EQ(wgpuTextureGetSampleCount(bound.get()), 1u);
 }
 
+TEST_F(CreateTextureTest, InvalidSizeIsReportedByTheDeviceNotFatal) {
+  push_error_scope(context());
+  auto [texture, view] = create_texture(context().device(), 0, 4, 1, WGPUTextureFormat::RGBA8Unorm,
+                                        false, 1, "Empty Target");
+  std::optional<std::string> error = pop_error_scope(context());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("Empty Target"), std::string::npos) << *error;
+}
+
 // Level 0 of a three-level texture is cleared to a colour through the returned view, then sampled
 // through that same view while level 1 of the same texture is the render target of the pass. Both
 // are valid only because the returned view covers level 0 alone.
