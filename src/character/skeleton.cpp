@@ -6,6 +6,8 @@
 #include <numbers>
 
 #include "core/fatal.hpp"
+#include "model/model_assets.hpp"
+#include "model/model_loading.hpp"
 
 namespace glint {
 
@@ -21,10 +23,17 @@ constexpr float rear_delay_nanos_f32 = 347'222'208.0f;
 std::atomic<BindPositionsLoader> bind_loader{nullptr};
 std::atomic<bool> bind_used{false};
 
+// The embedded character model's bind translations.
+BindPositions load_from_character_model() {
+  const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
+  BindPositions positions;
+  for (std::size_t j = 0; j < bone_count; ++j) positions[j] = {loaded[j][0], loaded[j][1]};
+  return positions;
+}
+
 BindPositions load_with_installed_loader() {
   const BindPositionsLoader loader = bind_loader.load();
-  if (loader == nullptr) fatal("No character model to read the bind positions from!");
-  return loader();
+  return loader != nullptr ? loader() : load_from_character_model();
 }
 
 // Scale, mirror on x, then rotate.

@@ -39,11 +39,12 @@ using Bones = std::array<Bone, bone_count>;
 using BindPositions = std::array<Vec2, bone_count>;
 using BindPositionsLoader = BindPositions (*)();
 
-// Chooses where the process-wide bind positions come from. Only a call before their first use has
-// an effect; returns whether it had one.
+// Chooses where the process-wide bind positions come from instead of the embedded character
+// model. Only a call before their first use has an effect; returns whether it had one.
 bool set_bind_positions_loader(BindPositionsLoader loader);
 
-// The process-wide bind positions, read once (thread-safely) on first use.
+// The process-wide bind positions, read once (thread-safely) on first use from the embedded
+// character model.
 const BindPositions& character_bind_positions();
 
 // The seven bones of a pose, with the process-wide bind positions or the given ones.
