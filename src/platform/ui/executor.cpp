@@ -31,9 +31,11 @@ void Executor::Pool::push(Job job) {
 }
 
 void Executor::Pool::stop() {
+  std::deque<Job> dropped;
   {
     std::lock_guard lock(mutex);
     stopping = true;
+    dropped.swap(jobs);
   }
   wake.notify_all();
   for (auto& t : threads) t.join();

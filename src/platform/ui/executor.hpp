@@ -13,7 +13,8 @@ namespace glint::ui {
 
 // A fixed pool of worker threads for background tasks. Compute work and blocking work (files) go
 // to separate pools, so that a long computation never holds up a file write and vice versa.
-// The destructor lets queued jobs finish and joins the threads.
+// The destructor drops the jobs that have not started, waits for the running ones and joins the
+// threads, so that an application can end while background work is still queued.
 class Executor {
  public:
   using Job = UniqueFunction<void()>;

@@ -136,5 +136,22 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   EXPECT_FALSE(runtime.subscription().wants_frames());
 }
 
+TEST(Executor, EndingWaitsForRunningJobsAndDropsThoseNotStarted) {
+  std::atomic<bool> started{false}, finished{false};
+  std::atomic<int> later{0};
+  {
+    Executor executor(1, 1);
+    executor.spawn([&] {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished = true;
+    });
+    while (!started) std::this_thread::yield();
+    for (int i = 0; i < 5; ++i) executor.spawn([&] { ++later; });
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(later, 0);
+}
+
 }  // namespace
 }  // namespace glint::ui
