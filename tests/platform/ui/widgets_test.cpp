@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -220,6 +221,41 @@ TEST_F(WidgetsTest, ResponsiveAreaBuildsItsContentFromTheSizeItIsGiven) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], (Size{380, 280}));
   EXPECT_FLOAT_EQ(ui.layout().children[0].children[0].bounds.width, 190);
+}
+
+TEST_F(WidgetsTest, AFixedStackCentredInAResponsiveAreaLeavesEqualBars) {
+  struct Case {
+    Size window;
+    Rectangle stack;
+  } cases[] = {{{2560, 1080}, {320, 0, 1920, 1080}}, {{1280, 1024}, {0, 152, 1280, 720}}};
+  for (const Case& c : cases) {
+    WidgetState fresh;
+    auto view = [] {
+      return Element<M>(Responsive<M>([](Size s) {
+        const float w =
+            s.width / s.height > 1.7777778f ? std::floor(1.7777778f * s.height) : s.width;
+        const float h = s.width / s.height > 1.7777778f ? s.height : std::floor(0.5625f * s.width);
+        return Element<M>(
+            Container<M>(Stack<M>()
+                             .push(Row<M>()
+                                       .push(Space<M>(Length::fill_portion(2), Length::fill()))
+                                       .push(Space<M>(Length::fill_portion(1), Length::fill()))
+                                       .width(Length::fill())
+                                       .height(Length::fill()))
+                             .width(Length::fixed(w))
+                             .height(Length::fixed(h)))
+                .width(Length::fill())
+                .height(Length::fill())
+                .center());
+      }));
+    };
+    UserInterface<M> ui(view(), fresh, *ctx, c.window);
+    const LayoutNode& stack = ui.layout().children[0].children[0];
+    EXPECT_EQ(stack.bounds, c.stack);
+    const LayoutNode& right = stack.children[0].children[1];
+    EXPECT_FLOAT_EQ(right.bounds.width, c.stack.width / 3);
+    EXPECT_FLOAT_EQ(right.bounds.x + right.bounds.width, c.stack.x + c.stack.width);
+  }
 }
 
 TEST_F(WidgetsTest, WidgetStateSurvivesARebuildOfTheSameTree) {
