@@ -8,6 +8,7 @@ namespace glint {
 // A value or an error, for recoverable failures that cross module boundaries (no exceptions).
 template <class E>
 struct Err {
+  explicit Err(E e) : error(std::move(e)) {}
   E error;
 };
 template <class E>
