@@ -1,6 +1,7 @@
 #include "simulation/precomputation.hpp"
 
 #include <algorithm>
+#include <barrier>
 #include <thread>
 
 #include "core/fatal.hpp"
@@ -200,23 +201,32 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
   return segments;
 }
 
-// Moves a group of walkers through every step, one step for all of them at a time.
-void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                      const std::vector<Walker*>& walkers) {
-  std::vector<Walker*> group = walkers;
-  if (group.empty()) return;
-  const std::uint64_t moving_from = [&] {
-    std::uint64_t first = UINT64_MAX;
-    for (const Walker* w : group) first = std::min(first, w->start_step);
-    return first;
-  }();
+// What one thread needs to move its walkers: the program of the current segment and the cells
+// evaluated in the current step.
+struct WalkerContext {
   PointProgram program;
+  const Segment* loaded = nullptr;
   std::vector<CellMemo> memo;
-  memo.reserve(group.size() * 6);
+};
+
+// Moves a group of walkers through steps [first, end), one step for all of them at a time.
+void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
+                      const std::vector<Walker*>& group, std::uint64_t first, std::uint64_t end,
+                      WalkerContext& context) {
+  if (group.empty()) return;
+  std::uint64_t moving_from = UINT64_MAX;
+  for (const Walker* w : group) moving_from = std::min(moving_from, w->start_step);
+  first = std::max(first, moving_from);
   for (const Segment& seg : segments) {
-    if (seg.end_step <= moving_from || !seg.has_program) continue;
-    program.load(seg);
-    for (std::uint64_t i = std::max(seg.first_step, moving_from); i < seg.end_step; ++i) {
+    if (seg.end_step <= first || seg.first_step >= end || !seg.has_program) continue;
+    if (context.loaded != &seg) {
+      context.program.load(seg);
+      context.loaded = &seg;
+    }
+    PointProgram& program = context.program;
+    std::vector<CellMemo>& memo = context.memo;
+    const std::uint64_t last = std::min(seg.end_step, end);
+    for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       const Duration t = step_time(input.step, i);
       const float ts = t.as_secs_f32();
       for (const LiteralSource& source : seg.sources) {
@@ -244,6 +254,59 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
       }
     }
   }
+}
+
+// Splits the walkers into `count` groups of about equal work, keeping walkers that stand on one
+// cell together so that they keep sharing their cells.
+void group_walkers(std::vector<Walker>& walkers, std::vector<std::vector<Walker*>>& groups) {
+  std::vector<std::vector<Walker*>> clusters;
+  for (Walker& w : walkers) {
+    auto same = std::find_if(clusters.begin(), clusters.end(), [&](const auto& c) {
+      return c.front()->character.grid_position == w.character.grid_position;
+    });
+    if (same == clusters.end()) {
+      clusters.push_back({&w});
+    } else {
+      same->push_back(&w);
+    }
+  }
+  std::stable_sort(clusters.begin(), clusters.end(),
+                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (auto& g : groups) g.clear();
+  for (const auto& cluster : clusters) {
+    auto lightest =
+        std::min_element(groups.begin(), groups.end(),
+                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    lightest->insert(lightest->end(), cluster.begin(), cluster.end());
+  }
+}
+
+// Steps between two regroupings of the walkers over the threads.
+constexpr std::uint64_t steps_per_round = 144;
+
+// The walkers on `threads` threads (the calling one included), regrouped every round by where
+// they stand. Which thread moves a walker does not change its result.
+void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
+                          std::vector<Walker>& walkers, std::uint64_t count, std::size_t threads) {
+  std::vector<std::vector<Walker*>> groups(threads);
+  std::uint64_t round_first = 0;
+  group_walkers(walkers, groups);
+  auto next_round = [&]() noexcept {
+    round_first += steps_per_round;
+    group_walkers(walkers, groups);
+  };
+  std::barrier sync(static_cast<std::ptrdiff_t>(threads), next_round);
+  auto work = [&](std::size_t me) {
+    WalkerContext context;
+    while (round_first < count) {
+      simulate_walkers(input, segments, groups[me], round_first,
+                       std::min(count, round_first + steps_per_round), context);
+      sync.arrive_and_wait();
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (std::size_t g = 1; g < threads; ++g) helpers.emplace_back(work, g);
+  work(0);
 }
 
 }  // namespace
@@ -276,17 +339,14 @@ Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
   }
   const std::vector<Segment> segments = build_segments(input, count);
 
-  const std::size_t groups = std::max<std::size_t>(1, std::min(threads, input.walkers.size()));
-  std::vector<std::vector<Walker*>> members(groups);
-  for (std::size_t w = 0; w < input.walkers.size(); ++w) {
-    members[w % groups].push_back(&input.walkers[w]);
-  }
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t g = 1; g < groups; ++g) {
-      workers.emplace_back([&, g] { simulate_walkers(input, segments, members[g]); });
-    }
-    simulate_walkers(input, segments, members[0]);
+  const std::size_t used = std::min(threads, input.walkers.size());
+  if (used <= 1) {
+    std::vector<Walker*> all;
+    for (Walker& w : input.walkers) all.push_back(&w);
+    WalkerContext context;
+    simulate_walkers(input, segments, all, 0, count, context);
+  } else {
+    simulate_in_parallel(input, segments, input.walkers, count, used);
   }
 
   // Goals and camera from the positions after each step, in walker order.

@@ -56,11 +56,9 @@ struct Precomputation {
 std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers);
 
 // Simulates the whole track: the walkers over the script's program at every step, the goals they
-// reach and the camera that follows them. With more than one thread the walkers are split into
-// that many groups simulated side by side (the calling thread takes one); the result is the same.
-// Walkers on the same cell in the same step share their cell evaluations only within a group, so
-// walkers that keep together (as the production's, which all start on one spot) run fastest on
-// one thread.
+// reach and the camera that follows them. With more than one thread the walkers are moved side by
+// side on that many threads (the calling one included), regrouped every 144 steps so that walkers
+// on one cell, which share their cell evaluations, stay on one thread; the result is the same.
 Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1);
 
 }  // namespace glint
