@@ -22,6 +22,17 @@ struct Length {
   bool is_fill() const { return kind == Kind::Fill; }
   uint16_t fill_factor() const { return kind == Kind::Fill ? uint16_t(value) : 0; }
   bool operator==(const Length&) const = default;
+
+  // The length of a container around a child of length `child`: a child that fills makes the
+  // container fill too (with the larger portion), so that filling reaches up through the tree.
+  Length enclose(Length child) const {
+    if (child.is_fill() && is_fill())
+      return fill_portion(std::max(fill_factor(), child.fill_factor()));
+    if (child.is_fill()) return child;
+    return *this;
+  }
+  // A container's default length for a child of length `child`: fill when it fills, else shrink.
+  static Length fluid(Length child) { return child.is_fill() ? child : shrink(); }
 };
 
 enum class Alignment : uint8_t { Start, Center, End };

@@ -206,6 +206,25 @@ TEST_F(WidgetsTest, RowSharesByFillPortionsAndColumnCentresItsItems) {
   EXPECT_EQ(col.children[1].bounds, (Rectangle{180, 145, 40, 20}));
 }
 
+TEST_F(WidgetsTest, FillingReachesUpThroughStacksContainersAndColumns) {
+  // The right child's only filling part is a canvas two levels down; the row still shares.
+  Element<M> row = Row<M>()
+                       .push(Container<M>(Text<M>("left")).width(Length::fill()))
+                       .push(Stack<M>()
+                                 .push(Container<M>(Space<M>(Length::fixed(10), Length::fixed(10))))
+                                 .push(Column<M>().push(canvas<M>(Probe{}))));
+  UserInterface<M> ui(std::move(row), state, *ctx, {400, 300});
+  const auto& kids = ui.layout().children;
+  EXPECT_FLOAT_EQ(kids[0].bounds.width, 200);
+  EXPECT_EQ(kids[1].bounds, (Rectangle{200, 0, 200, 300}));
+  EXPECT_EQ(kids[1].children[1].children[0].bounds, (Rectangle{200, 0, 200, 300}));
+  // A container around shrinking content shrinks, and an explicit length wins over the content.
+  WidgetState other;
+  UserInterface<M> ui2(Container<M>(Column<M>().push(canvas<M>(Probe{})).width(Length::fixed(50))),
+                       other, *ctx, {400, 300});
+  EXPECT_EQ(ui2.layout().bounds, (Rectangle{0, 0, 50, 300}));
+}
+
 TEST_F(WidgetsTest, ResponsiveAreaBuildsItsContentFromTheSizeItIsGiven) {
   std::vector<Size> seen;
   auto view = [&] {

@@ -39,7 +39,10 @@ inline ButtonAppearance button_appearance(const Theme& theme, ButtonStyle style,
 template <class Message>
 class Button final : public Widget<Message> {
  public:
-  explicit Button(Element<Message> content) : content_(std::move(content)) {}
+  explicit Button(Element<Message> content)
+      : content_(std::move(content)),
+        width_(Length::fluid(content_->width())),
+        height_(Length::fluid(content_->height())) {}
   explicit Button(std::string label) : content_(Text<Message>(std::move(label))) {}
 
   Button& on_press(Message m) & { return on_press_ = std::move(m), *this; }

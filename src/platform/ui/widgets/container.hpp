@@ -24,7 +24,11 @@ struct ContainerStyle {
 template <class Message>
 class Container final : public Widget<Message> {
  public:
-  explicit Container(Element<Message> content) : content_(std::move(content)) {}
+  // The container fills along the axes its content fills, and shrinks around it otherwise.
+  explicit Container(Element<Message> content)
+      : content_(std::move(content)),
+        width_(Length::fluid(content_->width())),
+        height_(Length::fluid(content_->height())) {}
 
   Container& width(Length l) & { return width_ = l, *this; }
   Container&& width(Length l) && { return std::move(width(l)); }

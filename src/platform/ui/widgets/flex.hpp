@@ -16,9 +16,17 @@ template <class Message, Axis A>
 class Flex final : public Widget<Message> {
  public:
   Flex() = default;
-  explicit Flex(std::vector<Element<Message>> children) : children_(std::move(children)) {}
+  explicit Flex(std::vector<Element<Message>> children) {
+    for (auto& c : children) push(std::move(c));
+  }
 
-  Flex& push(Element<Message> child) & { return children_.push_back(std::move(child)), *this; }
+  // A child that fills makes the row or column fill too, unless a length is set afterwards.
+  Flex& push(Element<Message> child) & {
+    width_ = width_.enclose(child->width());
+    height_ = height_.enclose(child->height());
+    children_.push_back(std::move(child));
+    return *this;
+  }
   Flex&& push(Element<Message> child) && { return std::move(push(std::move(child))); }
   Flex& spacing(float s) & { return spacing_ = s, *this; }
   Flex&& spacing(float s) && { return std::move(spacing(s)); }

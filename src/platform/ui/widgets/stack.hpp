@@ -14,9 +14,17 @@ template <class Message>
 class Stack final : public Widget<Message> {
  public:
   Stack() = default;
-  explicit Stack(std::vector<Element<Message>> layers) : layers_(std::move(layers)) {}
+  explicit Stack(std::vector<Element<Message>> layers) {
+    for (auto& l : layers) push(std::move(l));
+  }
 
-  Stack& push(Element<Message> layer) & { return layers_.push_back(std::move(layer)), *this; }
+  // A layer that fills makes the stack fill too, unless a length is set afterwards.
+  Stack& push(Element<Message> layer) & {
+    width_ = width_.enclose(layer->width());
+    height_ = height_.enclose(layer->height());
+    layers_.push_back(std::move(layer));
+    return *this;
+  }
   Stack&& push(Element<Message> layer) && { return std::move(push(std::move(layer))); }
   Stack& width(Length l) & { return width_ = l, *this; }
   Stack&& width(Length l) && { return std::move(width(l)); }
