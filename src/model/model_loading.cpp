@@ -3,11 +3,11 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
-#include <map>
-#include <vector>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/fatal.hpp"
 #include "model/model_assets.hpp"
@@ -103,15 +103,17 @@ int component_count(int type) {
   }
 }
 
-// The accessor's data, or nothing for an accessor without a buffer view (it has no stored data).
+// The accessor's data, or nothing for a dense accessor without a buffer view (it has no stored
+// data).
 std::optional<Stream> open_stream(const tinygltf::Model& document, int accessor_index) {
   if (accessor_index < 0 || static_cast<std::size_t>(accessor_index) >= document.accessors.size()) {
     invalid_file("accessor " + std::to_string(accessor_index) + " does not exist");
   }
   const tinygltf::Accessor& accessor = document.accessors[accessor_index];
-  if (accessor.bufferView < 0) return std::nullopt;
   const std::string name = "accessor " + std::to_string(accessor_index);
+  // Sparse data is not read; such an accessor holds data with or without a buffer view of its own.
   if (accessor.sparse.isSparse) invalid_file(name + " is sparse");
+  if (accessor.bufferView < 0) return std::nullopt;
   if (static_cast<std::size_t>(accessor.bufferView) >= document.bufferViews.size()) {
     invalid_file(name + " refers to a missing buffer view");
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +34,8 @@ struct GlbSpec {
   std::optional<Stream> indices;
   bool skin = false;
   std::optional<Stream> inverse_bind_matrices;
+  // Last changes to the document before it is written, for what the fields above cannot say.
+  std::function<void(tinygltf::Model&)> edit;
 };
 
 inline void put_component(std::vector<unsigned char>& bytes, int component_type, double value) {
@@ -129,6 +132,7 @@ inline std::vector<std::uint8_t> build_glb(const GlbSpec& spec) {
   tinygltf::Buffer buffer;
   buffer.data = bin;
   m.buffers.push_back(buffer);
+  if (spec.edit) spec.edit(m);
 
   tinygltf::TinyGLTF writer;
   std::ostringstream out;

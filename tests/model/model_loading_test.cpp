@@ -202,6 +202,27 @@ TEST(ModelLoadingDeathTest, DamagedFilesAreInvalid) {
   EXPECT_DEATH(load_static_model(glb), "^Invalid GLTF file!: accessor 0 lies outside its buffer");
 }
 
+// A sparse accessor holds data even without a buffer view of its own; such a file is refused as
+// one the loader cannot read, never reported as lacking the attribute.
+TEST(ModelLoadingDeathTest, SparsePositionsAreRefusedNotMissing) {
+  for (const bool with_view : {false, true}) {
+    SCOPED_TRACE(with_view);
+    GlbSpec spec = complete_spec(3);
+    spec.edit = [with_view](tinygltf::Model& m) {
+      const tinygltf::Primitive& p = m.meshes[0].primitives[0];
+      tinygltf::Accessor& positions = m.accessors[p.attributes.at("POSITION")];
+      if (!with_view) positions.bufferView = -1;
+      positions.sparse.isSparse = true;
+      positions.sparse.count = 1;
+      positions.sparse.indices.bufferView = m.accessors[p.indices].bufferView;
+      positions.sparse.indices.componentType = kU16;
+      positions.sparse.values.bufferView = m.accessors[p.attributes.at("NORMAL")].bufferView;
+    };
+    EXPECT_DEATH(load_static_model(build_glb(spec)),
+                 "^Invalid GLTF file!: accessor 0 is sparse\n$");
+  }
+}
+
 Stream bind_matrices(int count) {
   Stream s;
   s.type = TINYGLTF_TYPE_MAT4;
