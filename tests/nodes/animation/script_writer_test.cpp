@@ -81,6 +81,10 @@ TEST(WriteAnimation, StringsEscapeQuotesBreaksControlsAndCombiningMarks) {
            Case{"\t\r\0"sv, R"("\t\r\0")"},
            Case{"\x1b\x7f\x01"sv, R"("\u{1b}\u{7f}\u{1}")"},
            Case{"e\u0301 \u200b \u0085 \u2028"sv, R"("e\u{301} \u{200b} \u{85} \u{2028}")"},
+           // Combining marks of every script, not only the common ones, and a recent format
+           // character; a modifier letter is printable and stays.
+           Case{"\u0a3c \u0f71 \u102d \u17b7 \U0001e8d0 \u0890 \u081a"sv,
+                "\"\\u{a3c} \\u{f71} \\u{102d} \\u{17b7} \\u{1e8d0} \\u{890} \u081a\""},
            Case{"caf\u00e9 \u00fc \u4e2d \U0001F600 ~"sv,
                 "\"caf\u00e9 \u00fc \u4e2d \U0001F600 ~\""},
            Case{"bad \xff byte"sv, R"("bad \u{fffd} byte")"},
