@@ -94,6 +94,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::uint64_t>{0, 144, 1000, 2300, 3673, 4104},
                       std::vector<std::uint64_t>{1000, 1000, 1000, 1000, 1000, 1000}));
 
+// The picture turns solid from the first step of the tick at which a node or a link appears, and
+// open again from the first step of the tick at which it goes: a walker in open space falls, and
+// stands while the picture is solid.
+TEST(Precomputation, PictureChangesAtTheTickANodeOrLinkComesOrGoes) {
+  AnimatedGraph script = flat_script(0.0f);
+  auto bright_node = [&](Interval visible) {
+    AnimatedNode n;
+    n.function = ShaderFunction::Add;
+    n.visible = visible;
+    n.movements.tree[visible.start] = Vec2{0.0f, 0.0f};
+    n.fields.resize(2);
+    n.fields[0].tree[visible.start] = 1.0f;
+    n.fields[1].tree[visible.start] = 0.0f;
+    return script.source.add_node(std::move(n));
+  };
+  const NodeIndex passing = bright_node(Interval::finite(Keyframe{4}, Keyframe{6}));
+  ASSERT_TRUE(script.source.try_add_link(passing, script.output,
+                                         AnimatedLink{Interval::infinite(Keyframe{0}), 0}));
+  const NodeIndex lasting = bright_node(Interval::infinite(Keyframe{0}));
+  ASSERT_TRUE(script.source.try_add_link(
+      lasting, script.output, AnimatedLink{Interval::finite(Keyframe{9}, Keyframe{10}), 0}));
+  const PrecomputeInput input =
+      input_for(std::move(script), {walker_at({0.25f, 0.75f}, 0), walker_at({0.5f, 0.75f}, 0)},
+                Duration::from_secs(3));
+
+  const Precomputation want = precompute_timeline_reference(input);
+  const auto& steps = want.walkers[0].character.steps;
+  ASSERT_EQ(steps.size(), 432u);
+  std::int32_t y = 810;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::uint32_t tick = tick_of(sim_step * i).tick;
+    const bool solid = (tick >= 4 && tick < 6) || tick == 9;
+    if (!solid) --y;
+    EXPECT_EQ(steps[i].phase.kind == GaitPhase::Kind::Idle, solid) << "step " << i;
+    EXPECT_EQ(steps[i].position.y, static_cast<float>(y) / 1080.0f) << "step " << i;
+  }
+  // The first step of tick 4 is step 145 (step 144 ends 64 ns before it).
+  EXPECT_EQ(steps[144].phase.kind, GaitPhase::Kind::Falling);
+  EXPECT_EQ(steps[145].phase.kind, GaitPhase::Kind::Idle);
+  expect_identical(precompute_timeline(input), want);
+  expect_identical(precompute_timeline(input, 2), want);
+}
+
 TEST(Precomputation, TrackShorterThanAStep) {
   AnimatedGraph script = flat_script(0.0f);
   script.goals = {{{0.25f, 0.75f}, ShaderFunction::Sin}};
