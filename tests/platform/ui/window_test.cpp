@@ -1,8 +1,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/run.hpp"
@@ -11,6 +15,7 @@
 #include "platform/ui/widgets/flex.hpp"
 #include "platform/ui/widgets/text.hpp"
 #include "test_fonts.hpp"
+#include "x_resize.hpp"
 
 namespace glint::ui {
 namespace {
@@ -57,34 +62,137 @@ Settings smoke_settings() {
   return s;
 }
 
+void request_close() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+// Asks the window to close when a test has not finished after `limit`, so that a runner that
+// stops drawing fails the test quickly instead of hanging it.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) request_close();
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 TEST(Window, OpensDrawsTogglesFullscreenAndEndsOnACloseRequest) {
   gpu::prepare_headless_environment();  // a private XDG_RUNTIME_DIR for EGL
   WindowSettings ws;
   ws.size = {640, 480};
   ws.fullscreen = true;
-  std::vector<WindowMode> modes;
-  std::vector<Size> sizes;
+  // Frames are matched to the update that came before them, not counted: a frame that could not
+  // be drawn still has its tick.
+  int ticks = 0;
+  Application<Counter, Msg> app = smoke_app();
+  app.update = [&ticks, inner = app.update](Counter& c, Msg m) {
+    Task<Msg> task = inner(c, m);
+    ticks = c.ticks;
+    return task;
+  };
+  struct Seen {
+    int tick;
+    WindowMode mode;
+    Size size;
+  };
+  std::vector<Seen> seen;
   std::string title;
-  auto result = run(smoke_app(), smoke_settings(), ws, [&](Window& w, uint64_t frame) {
-    modes.push_back(w.mode());
-    sizes.push_back(w.logical_size());
+  std::size_t frames_at_close = 0;
+  Watchdog watchdog(std::chrono::seconds(30));
+  auto result = run(app, smoke_settings(), ws, [&](Window& w, uint64_t) {
+    seen.push_back({ticks, w.mode(), w.logical_size()});
     title = w.title();
-    if (frame == 40) {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
+    if (ticks >= 40 && frames_at_close == 0) {
+      frames_at_close = seen.size();
+      request_close();
     }
   });
   ASSERT_TRUE(result) << result.error();
-  ASSERT_GE(modes.size(), 41u);
+  ASSERT_NE(frames_at_close, 0u) << "the runner stopped drawing after " << seen.size() << " frames";
   // The close request ends the loop within a frame or two.
-  EXPECT_LE(modes.size(), 43u);
+  EXPECT_LE(seen.size(), frames_at_close + 2);
   EXPECT_EQ(title, "Smoke - Glint");
-  EXPECT_EQ(modes.front(), WindowMode::Fullscreen);
-  // Tick 5 asked for windowed mode, tick 20 for fullscreen again.
-  EXPECT_EQ(modes[10], WindowMode::Windowed);
-  EXPECT_EQ(sizes[15], (Size{640, 480}));
-  EXPECT_EQ(modes.back(), WindowMode::Fullscreen);
+  // Tick 5 asked for windowed mode, tick 20 for fullscreen again; leaving fullscreen gave the
+  // window back its windowed size.
+  const Seen* last_windowed = nullptr;
+  for (const Seen& f : seen) {
+    const WindowMode want =
+        f.tick >= 5 && f.tick < 20 ? WindowMode::Windowed : WindowMode::Fullscreen;
+    EXPECT_EQ(f.mode, want) << "at tick " << f.tick;
+    if (f.tick >= 5 && f.tick < 20) last_windowed = &f;
+  }
+  ASSERT_NE(last_windowed, nullptr);
+  EXPECT_EQ(last_windowed->size, (Size{640, 480}));
+}
+
+// The window is resized from outside, as a window manager would, through sizes from one pixel to
+// larger than the screen; every size must be reported to the application and drawn.
+TEST(Window, ResizingToAnySizeKeepsDrawingAndReportsEverySize) {
+  gpu::prepare_headless_environment();
+  std::vector<Size> reported;
+  Application<Counter, Msg> app = smoke_app();
+  app.name = "resize";
+  app.update = [](Counter&, Msg) { return Task<Msg>::none(); };
+  app.subscription = [&reported](const Counter&) {
+    return Subscription<Msg>::batch({Subscription<Msg>::frames([](Instant) { return Msg::Tick; }),
+                                     Subscription<Msg>::resizes([&reported](Size s) {
+                                       reported.push_back(s);
+                                       return Msg::Tick;
+                                     })});
+  };
+  const std::vector<Size> steps = {{300, 200}, {1, 1}, {2000, 1500}, {640, 480}};
+  std::size_t next = 0;  // the step to ask for next
+  bool waiting = false;  // the last step asked for has not been drawn yet
+  uint64_t asked_at = 0;
+  std::vector<Size> drawn;
+  WindowSettings ws;
+  ws.size = {640, 480};
+  Watchdog watchdog(std::chrono::seconds(30));
+  auto result = run(app, smoke_settings(), ws, [&](Window& w, uint64_t frame) {
+    if (waiting) {
+      // A size the runner has seen in its event pump is the size this frame was drawn at.
+      if (w.logical_size() != steps[next - 1]) {
+        if (frame - asked_at > 500) request_close();
+        return;
+      }
+      drawn.push_back(w.logical_size());
+      waiting = false;
+    }
+    if (next == steps.size()) {
+      request_close();
+      return;
+    }
+    testing::resize_x_window(w.native().display, w.native().window, unsigned(steps[next].width),
+                             unsigned(steps[next].height));
+    ++next;
+    waiting = true;
+    asked_at = frame;
+  });
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(drawn, steps);
+  // Every size reached the resize subscription, in order (a size may be reported more than once
+  // when the server sends it twice).
+  std::vector<Size> distinct;
+  for (Size s : reported)
+    if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
+  EXPECT_EQ(distinct, steps);
 }
 
 TEST(Window, WithoutADisplayTheRunnerReturnsAnError) {
