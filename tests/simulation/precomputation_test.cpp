@@ -137,6 +137,43 @@ TEST(Precomputation, PictureChangesAtTheTickANodeOrLinkComesOrGoes) {
   expect_identical(precompute_timeline(input, 2), want);
 }
 
+// The program is sampled at the track time of the step, whenever the walker started: a picture
+// that turns solid at the time of step 159 stops both walkers there.
+TEST(Precomputation, ProgramIsSampledAtTheStepTime) {
+  AnimatedGraph script = flat_script(0.0f);
+  AnimatedNode time;
+  time.function = ShaderFunction::InputT;
+  time.visible = Interval::infinite(Keyframe{0});
+  time.movements.tree[Keyframe{0}] = Vec2{0.0f, 0.0f};
+  const NodeIndex t = script.source.add_node(std::move(time));
+  AnimatedNode after;
+  after.function = ShaderFunction::Step;
+  after.visible = Interval::infinite(Keyframe{0});
+  after.movements.tree[Keyframe{0}] = Vec2{0.0f, 0.0f};
+  after.fields.resize(2);
+  after.fields[0].tree[Keyframe{0}] = 0.0f;
+  after.fields[1].tree[Keyframe{0}] = (sim_step * 159).as_secs_f32();
+  const NodeIndex step = script.source.add_node(std::move(after));
+  const Interval always = Interval::infinite(Keyframe{0});
+  ASSERT_TRUE(script.source.try_add_link(t, step, AnimatedLink{always, 0}));
+  ASSERT_TRUE(script.source.try_add_link(step, script.output, AnimatedLink{always, 0}));
+  const PrecomputeInput input =
+      input_for(std::move(script), {walker_at({0.25f, 0.75f}, 0), walker_at({0.5f, 0.75f}, 50)},
+                Duration::from_secs(2));
+
+  const Precomputation want = precompute_timeline_reference(input);
+  for (const Walker& w : want.walkers) {
+    const auto& steps = w.character.steps;
+    ASSERT_EQ(steps.size(), 288u - w.start_step);
+    for (std::size_t r = 0; r < steps.size(); ++r) {
+      const bool solid = r + w.start_step >= 159;
+      EXPECT_EQ(steps[r].phase.kind == GaitPhase::Kind::Idle, solid) << "record " << r;
+    }
+  }
+  expect_identical(precompute_timeline(input), want);
+  expect_identical(precompute_timeline(input, 2), want);
+}
+
 TEST(Precomputation, TrackShorterThanAStep) {
   AnimatedGraph script = flat_script(0.0f);
   script.goals = {{{0.25f, 0.75f}, ShaderFunction::Sin}};
