@@ -274,5 +274,40 @@ TEST(Gait, FallingSinceBlendsIntoTheFall) {
   }
 }
 
+TEST(Gait, FallingSinceMidwayThroughStrideAndBlend) {
+  // The stride began 0.15 s ago (three quarters done), the fall 0.1 s ago (blend half done).
+  // Expected values worked out by hand in double precision from the record below.
+  struct Case {
+    bool stepping_leg;
+    bool rear;
+    Vec2 foot0, foot1;
+    float sway, angle;
+  };
+  for (const Case& c : {Case{true,
+                             false,
+                             {0.9922069f, 0.5098433f},
+                             {0.9933925f, 0.5056650f},
+                             0.4564110f,
+                             0.2764913f},
+                        Case{false,
+                             true,
+                             {0.9931644f, 0.5082319f},
+                             {0.9939793f, 0.5045776f},
+                             -0.0686380f,
+                             0.2193938f}}) {
+    StepRecord r = walking_record(c.stepping_leg);
+    r.angle = 0.2f;
+    r.phase = GaitPhase::falling_since(Duration::from_millis(1050));
+    const LegPose pose = gait_pose(r, Duration::from_millis(1150), c.rear, 0.025f);
+    SCOPED_TRACE(c.stepping_leg);
+    EXPECT_NEAR(pose.feet[0].x, c.foot0.x, 1e-6f);
+    EXPECT_NEAR(pose.feet[0].y, c.foot0.y, 1e-6f);
+    EXPECT_NEAR(pose.feet[1].x, c.foot1.x, 1e-6f);
+    EXPECT_NEAR(pose.feet[1].y, c.foot1.y, 1e-6f);
+    EXPECT_NEAR(pose.sway, c.sway, 1e-6f);
+    EXPECT_NEAR(pose.angle, c.angle, 1e-6f);
+  }
+}
+
 }  // namespace
 }  // namespace glint
