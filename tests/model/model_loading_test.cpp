@@ -112,6 +112,29 @@ TEST(ModelLoading, VerticesEndWithTheShortestStream) {
   EXPECT_EQ(load_static_model(build_glb(short_morph)).vertices.size(), 5u);
 }
 
+// Later meshes, primitives and morph targets read positions where the first ones read normals
+// and normals where they read morph offsets, so taking any of them shows in the vertices.
+TEST(ModelLoading, OnlyTheFirstMeshPrimitiveAndMorphTargetAreRead) {
+  GlbSpec spec = complete_spec(3);
+  spec.edit = [](tinygltf::Model& m) {
+    tinygltf::Primitive other = m.meshes[0].primitives[0];
+    std::swap(other.attributes["POSITION"], other.attributes["NORMAL"]);
+    other.targets[0]["POSITION"] = m.meshes[0].primitives[0].attributes["POSITION"];
+    m.meshes[0].primitives[0].targets.push_back(other.targets[0]);
+    m.meshes[0].primitives.push_back(other);
+    tinygltf::Mesh later;
+    later.primitives.push_back(other);
+    m.meshes.push_back(later);
+  };
+  const auto glb = build_glb(spec);
+  const std::array<float, 3> position{2.0f, 0.5f, -0.25f};
+  EXPECT_EQ(load_static_model(glb).vertices[2].position, position);
+  EXPECT_EQ(load_skinned_model(glb).vertices[2].position, position);
+  const MorphVertex morph = load_morph_model(glb).vertices[2];
+  EXPECT_EQ(morph.position, position);
+  EXPECT_EQ(morph.morph_position, (std::array<float, 3>{0.0f, 0.0f, 1.1f}));
+}
+
 TEST(ModelLoading, IndicesOfEveryWidthWidenTo32Bits) {
   for (int component_type : {kU8, kU16, kU32}) {
     SCOPED_TRACE(component_type);
@@ -237,6 +260,16 @@ TEST(BindPositions, AreTheTranslationsOfTheFirstSevenMatrices) {
   GlbSpec spec = complete_spec(3);
   spec.skin = true;
   spec.inverse_bind_matrices = bind_matrices(8);
+  // A later skin whose matrices start one further on.
+  spec.edit = [](tinygltf::Model& m) {
+    tinygltf::Accessor shifted = m.accessors[m.skins[0].inverseBindMatrices];
+    shifted.byteOffset += 64;
+    shifted.count = 7;
+    m.accessors.push_back(shifted);
+    tinygltf::Skin later = m.skins[0];
+    later.inverseBindMatrices = static_cast<int>(m.accessors.size() - 1);
+    m.skins.push_back(later);
+  };
   const BindPositions positions = load_bind_positions(build_glb(spec));
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(positions[i], (std::array<float, 2>{0.5f * i, -0.25f * i})) << i;
