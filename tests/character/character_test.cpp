@@ -151,6 +151,10 @@ TEST(Character, MirroredAngleFoldsIntoTheHalfTurn) {
   Character d = fresh_character({0.5f, 0.5f});
   for (int i = 0; i < 200; ++i) record_step(d, {-1, 0, StepKind::Walk, true}, sim_step * i, scale);
   EXPECT_NEAR(std::abs(d.steps.back().angle), pi, 1e-5f);
+  // Straight up folds to the closed end of the half turn.
+  Character e = fresh_character({0.5f, 0.5f});
+  record_step(e, {0, 1, StepKind::Rise, false}, Duration::zero(), scale);
+  EXPECT_EQ(e.steps.back().angle, -pi / 2.0f);
 }
 
 TEST(Character, GridArithmeticSaturates) {
