@@ -135,6 +135,23 @@ TEST(ModelLoading, OnlyTheFirstMeshPrimitiveAndMorphTargetAreRead) {
   EXPECT_EQ(morph.morph_position, (std::array<float, 3>{0.0f, 0.0f, 1.1f}));
 }
 
+TEST(ModelLoading, ElementsAreReadAtTheViewsStride) {
+  GlbSpec spec = complete_spec(3);
+  // The positions' view widened over the normals stored after them, read every 24 bytes: the
+  // first and third position, then the second normal.
+  spec.edit = [](tinygltf::Model& m) {
+    const tinygltf::Primitive& p = m.meshes[0].primitives[0];
+    tinygltf::BufferView& view = m.bufferViews[m.accessors[p.attributes.at("POSITION")].bufferView];
+    view.byteLength = 72;
+    view.byteStride = 24;
+  };
+  const auto model = load_static_model(build_glb(spec));
+  ASSERT_EQ(model.vertices.size(), 3u);
+  EXPECT_EQ(model.vertices[0].position, (std::array<float, 3>{0.0f, 0.5f, -0.25f}));
+  EXPECT_EQ(model.vertices[1].position, (std::array<float, 3>{2.0f, 0.5f, -0.25f}));
+  EXPECT_EQ(model.vertices[2].position, (std::array<float, 3>{0.0f, 1.0f, 0.0f}));
+}
+
 TEST(ModelLoading, IndicesOfEveryWidthWidenTo32Bits) {
   for (int component_type : {kU8, kU16, kU32}) {
     SCOPED_TRACE(component_type);
