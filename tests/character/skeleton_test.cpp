@@ -101,6 +101,26 @@ TEST(Skeleton, RearReplaysTheOlderRecordFromStep51) {
   }
 }
 
+TEST(Skeleton, HalvesOfAFallTiltApart) {
+  // A fall from rest: every record is Falling since time 0.
+  Character c = fresh_character({0.25f, 0.75f});
+  for (std::size_t i = 0; i < 120; ++i) {
+    record_step(c, {0, -1, StepKind::Fall, true}, sim_step * i, 1080.0f);
+  }
+  const Duration t = sim_step * 100;
+  const Pose pose = pose_of(c, t, sim_step);
+  const float front_e = t.as_secs_f32();
+  const float rear_e = (t - rear_delay).as_secs_f32();
+  EXPECT_NEAR(
+      pose.front.angle,
+      c.steps[99].angle + 0.1f * std::sin(5.0f * front_e) + 0.3f * (1.0f - std::exp(-front_e)),
+      1e-6f);
+  EXPECT_NEAR(
+      pose.rear.angle,
+      c.steps[50].angle + 0.1f * std::sin(5.0f * rear_e) - 0.3f * (1.0f - std::exp(-rear_e)),
+      1e-6f);
+}
+
 TEST(Skeleton, BeyondTheLastRecordTheStrideCompletes) {
   const Character c = walked(60);
   const Duration late = sim_step * 500;
