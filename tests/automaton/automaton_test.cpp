@@ -123,6 +123,15 @@ TEST(Automaton, WiderGridUsesItsCentre) {
   AutomatonState back{1, true, 128};
   EXPECT_EQ(automaton_step(back, AutomatonGrid{cells, 5, 3}),
             (AutomatonStep{-1, 0, K::Walk, false}));
+  // An even size rounds the centre down: 4x4 has its centre at (2, 2), the hole ahead and below
+  // at (3, 3).
+  const std::vector<std::uint8_t> even{O, O, O, O,  //
+                                       O, O, O, O,  //
+                                       O, O, O, O,  //
+                                       X, X, X, O};
+  AutomatonState forward{0, true, 128};
+  EXPECT_EQ(automaton_step(forward, AutomatonGrid{even, 4, 4}),
+            (AutomatonStep{1, -1, K::Diagonal, true}));
 }
 
 TEST(Automaton, ReadsOnlyTheCellsThatDecide) {
