@@ -1,7 +1,6 @@
 #include "nodes/animation/unicode.hpp"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 namespace glint {
@@ -74,7 +73,7 @@ struct Range {
 // Sorted, disjoint: the general categories Cc (controls), Cf (format characters), Zl and Zp
 // (line and paragraph separators), Co (private use) and Mn, Mc and Me (combining marks) of
 // Unicode 14, and the non-characters U+FDD0 to U+FDEF.
-constexpr std::array escaped_ranges = {
+constexpr Range escaped_ranges[] = {
     Range{0x0000, 0x001F},     Range{0x007F, 0x009F},   Range{0x00AD, 0x00AD},
     Range{0x0300, 0x036F},     Range{0x0483, 0x0489},   Range{0x0591, 0x05BD},
     Range{0x05BF, 0x05BF},     Range{0x05C1, 0x05C2},   Range{0x05C4, 0x05C5},
@@ -189,9 +188,9 @@ constexpr std::array escaped_ranges = {
 bool needs_escape(std::uint32_t c) {
   // Non-characters at the end of every plane.
   if ((c & 0xFFFEu) == 0xFFFEu) return true;
-  auto it = std::upper_bound(escaped_ranges.begin(), escaped_ranges.end(), c,
+  auto it = std::upper_bound(std::begin(escaped_ranges), std::end(escaped_ranges), c,
                              [](std::uint32_t v, const Range& r) { return v < r.first; });
-  if (it == escaped_ranges.begin()) return false;
+  if (it == std::begin(escaped_ranges)) return false;
   return c <= std::prev(it)->last;
 }
 
