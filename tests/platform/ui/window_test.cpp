@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,76 @@ TEST(Window, ResizingToAnySizeKeepsDrawingAndReportsEverySize) {
   for (Size s : reported)
     if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
   EXPECT_EQ(distinct, steps);
+}
+
+SDL_Event key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+SDL_Event key_up(SDL_Keycode sym) {
+  SDL_Event e = key_down(sym);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  return e;
+}
+SDL_Event text_input(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+  return e;
+}
+
+// Key events as the window system delivers them: a character key's press is followed by the text
+// it types, which the press must carry; named keys carry none (Space its blank).
+TEST(Window, KeyPressesReachTheKeySubscriptionWithTheTextTheyType) {
+  gpu::prepare_headless_environment();
+  std::vector<std::string> heard;
+  Application<Counter, Msg> app = smoke_app();
+  app.name = "keys";
+  app.update = [](Counter&, Msg) { return Task<Msg>::none(); };
+  app.subscription = [&heard](const Counter&) {
+    return Subscription<Msg>::batch(
+        {Subscription<Msg>::frames([](Instant) { return Msg::Tick; }),
+         Subscription<Msg>::key_presses([&heard](const KeyPressed& k) -> std::optional<Msg> {
+           std::string what = k.key.named ? "named " + std::to_string(int(*k.key.named))
+                                          : "char " + k.key.character;
+           heard.push_back(what + " text '" + k.text + "'" + (k.repeat ? " repeat" : ""));
+           return std::nullopt;
+         })});
+  };
+  WindowSettings ws;
+  ws.size = {320, 240};
+  Watchdog watchdog(std::chrono::seconds(30));
+  auto result = run(app, smoke_settings(), ws, [&](Window&, uint64_t frame) {
+    if (frame == 1) {
+      SDL_Event events[] = {key_down(SDLK_x, KMOD_LSHIFT),
+                            text_input("X"),
+                            key_down(SDLK_x, KMOD_NONE, true),
+                            text_input("x"),
+                            key_down(SDLK_DELETE),
+                            key_down(SDLK_SPACE),
+                            text_input(" "),
+                            key_down(SDLK_c, KMOD_LCTRL),
+                            key_up(SDLK_c),
+                            key_down(SDLK_F11)};
+      for (SDL_Event& e : events) SDL_PushEvent(&e);
+    }
+    if (frame == 4) request_close();
+  });
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "char X text 'X'",
+                       "char x text 'x' repeat",
+                       "named " + std::to_string(int(NamedKey::Delete)) + " text ''",
+                       "named " + std::to_string(int(NamedKey::Space)) + " text ' '",
+                       "char c text ''",
+                       "named " + std::to_string(int(NamedKey::F11)) + " text ''",
+                   }));
 }
 
 TEST(Window, WithoutADisplayTheRunnerReturnsAnError) {
