@@ -41,7 +41,13 @@ class Runtime {
     std::lock_guard lock(inbox_->mutex);
     inbox_->wake = std::move(wake);
   }
-  void set_window_control(WindowControl control) { window_control_ = std::move(control); }
+  // The window's mode switch. A mode asked for before there was one (by the boot task) is
+  // applied now.
+  void set_window_control(WindowControl control) {
+    window_control_ = std::move(control);
+    if (window_control_ && pending_mode_) window_control_(*pending_mode_);
+    pending_mode_.reset();
+  }
 
   void run(Task<Message> task) {
     std::deque<typename Task<Message>::Step> chain;
@@ -137,7 +143,11 @@ class Runtime {
         return;
       }
       if (auto* mode = std::get_if<typename Task<Message>::SetWindowMode>(&step)) {
-        if (window_control_) window_control_(mode->mode);
+        if (window_control_) {
+          window_control_(mode->mode);
+        } else {
+          pending_mode_ = mode->mode;
+        }
         continue;
       }
       exit_requested_ = true;
@@ -163,6 +173,7 @@ class Runtime {
   Subscribe subscribe_;
   Subscription<Message> subscription_;
   WindowControl window_control_;
+  std::optional<WindowMode> pending_mode_;
   std::shared_ptr<Inbox> inbox_;
   std::deque<Pending> queue_;
   std::size_t in_flight_ = 0;

@@ -115,6 +115,24 @@ TEST(Runtime, WindowModeAndExitStepsAreAppliedInChainOrder) {
   EXPECT_EQ(runtime.process(), 0u);
 }
 
+// Boot runs before the window is handed to the runtime: a mode asked for then is applied as soon
+// as the window is there.
+TEST(Runtime, AWindowModeAskedForBeforeThereIsAWindowIsAppliedWhenItComes) {
+  Executor executor(1, 1);
+  std::vector<std::string> events;
+  Runtime<Log, Msg> runtime(
+      executor, Log{}, [](Log&, Msg) { return T::none(); },
+      [](const Log&) { return Subscription<Msg>::none(); });
+  runtime.run(
+      T::set_window_mode(WindowMode::Windowed).then(T::set_window_mode(WindowMode::Fullscreen)));
+  runtime.set_window_control([&](WindowMode mode) {
+    events.push_back(mode == WindowMode::Fullscreen ? "fullscreen" : "windowed");
+  });
+  EXPECT_EQ(events, (std::vector<std::string>{"fullscreen"}));
+  runtime.run(T::set_window_mode(WindowMode::Windowed));
+  EXPECT_EQ(events, (std::vector<std::string>{"fullscreen", "windowed"}));
+}
+
 TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   Executor executor(1, 1);
   Runtime<int, Msg> runtime(
