@@ -280,27 +280,28 @@ enum class WGPUFeatureLevel : uint32_t {
   Core = 2,
 };
 
+// This build keeps Dawn's own numbering of the features, not the standard header's (which moved
+// CoreFeaturesAndLimits to 1 and TimestampQuery after the compressed formats); the values below
+// are those the library names in its own messages.
 enum class WGPUFeatureName : uint32_t {
-  CoreFeaturesAndLimits = 1,
-  DepthClipControl = 2,
-  Depth32FloatStencil8 = 3,
-  TextureCompressionBC = 4,
-  TextureCompressionBCSliced3D = 5,
-  TextureCompressionETC2 = 6,
-  TextureCompressionASTC = 7,
-  TextureCompressionASTCSliced3D = 8,
-  TimestampQuery = 9,
-  IndirectFirstInstance = 10,
-  ShaderF16 = 11,
-  RG11B10UfloatRenderable = 12,
-  BGRA8UnormStorage = 13,
-  Float32Filterable = 14,
-  Float32Blendable = 15,
-  ClipDistances = 16,
-  DualSourceBlending = 17,
-  Subgroups = 18,
-  TextureFormatsTier1 = 19,
-  TextureFormatsTier2 = 20,
+  DepthClipControl = 0x1,
+  Depth32FloatStencil8 = 0x2,
+  TimestampQuery = 0x3,
+  TextureCompressionBC = 0x4,
+  TextureCompressionBCSliced3D = 0x5,
+  TextureCompressionETC2 = 0x6,
+  TextureCompressionASTC = 0x7,
+  TextureCompressionASTCSliced3D = 0x8,
+  IndirectFirstInstance = 0x9,
+  ShaderF16 = 0xA,
+  RG11B10UfloatRenderable = 0xB,
+  BGRA8UnormStorage = 0xC,
+  Float32Filterable = 0xD,
+  Float32Blendable = 0xE,
+  ClipDistances = 0xF,
+  DualSourceBlending = 0x10,
+  Subgroups = 0x11,
+  CoreFeaturesAndLimits = 0x12,
 };
 
 enum class WGPUFilterMode : uint32_t {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gpu/gpu_fixture.hpp"
+#include "platform/gpu/wgsl.hpp"
 
 namespace glint::gpu {
 namespace {
@@ -96,6 +97,96 @@ TEST(ContextErrors, UncapturedErrorsAreCountedAndKeptNotFatal) {
   ctx.process_events();
   ASSERT_EQ(ctx.uncaptured_error_count(), before + 1);
   EXPECT_NE(ctx.uncaptured_errors().back().find("Uncaught Buffer"), std::string::npos);
+}
+
+// The library names a feature it cannot give in its refusal; each declared number must be the
+// feature of that name. Numbers it gives must be among the adapter's features.
+TEST(FeatureNumbering, EachDeclaredNumberIsTheFeatureOfItsName) {
+  struct Case {
+    WGPUFeatureName feature;
+    std::string_view name;      // as the library writes it in its messages
+    std::string_view web_name;  // as it writes it for features behind a toggle
+  };
+  const Case cases[] = {
+      {WGPUFeatureName::DepthClipControl, "DepthClipControl", "depth-clip-control"},
+      {WGPUFeatureName::Depth32FloatStencil8, "Depth32FloatStencil8", "depth32float-stencil8"},
+      {WGPUFeatureName::TimestampQuery, "TimestampQuery", "timestamp-query"},
+      {WGPUFeatureName::TextureCompressionBC, "TextureCompressionBC", "texture-compression-bc"},
+      {WGPUFeatureName::TextureCompressionBCSliced3D, "TextureCompressionBCSliced3D",
+       "texture-compression-bc-sliced-3d"},
+      {WGPUFeatureName::TextureCompressionETC2, "TextureCompressionETC2",
+       "texture-compression-etc2"},
+      {WGPUFeatureName::TextureCompressionASTC, "TextureCompressionASTC",
+       "texture-compression-astc"},
+      {WGPUFeatureName::TextureCompressionASTCSliced3D, "TextureCompressionASTCSliced3D",
+       "texture-compression-astc-sliced-3d"},
+      {WGPUFeatureName::IndirectFirstInstance, "IndirectFirstInstance", "indirect-first-instance"},
+      {WGPUFeatureName::ShaderF16, "ShaderF16", "shader-f16"},
+      {WGPUFeatureName::RG11B10UfloatRenderable, "RG11B10UfloatRenderable",
+       "rg11b10ufloat-renderable"},
+      {WGPUFeatureName::BGRA8UnormStorage, "BGRA8UnormStorage", "bgra8unorm-storage"},
+      {WGPUFeatureName::Float32Filterable, "Float32Filterable", "float32-filterable"},
+      {WGPUFeatureName::Float32Blendable, "Float32Blendable", "float32-blendable"},
+      {WGPUFeatureName::ClipDistances, "ClipDistances", "clip-distances"},
+      {WGPUFeatureName::DualSourceBlending, "DualSourceBlending", "dual-source-blending"},
+      {WGPUFeatureName::Subgroups, "Subgroups", "subgroups"},
+      {WGPUFeatureName::CoreFeaturesAndLimits, "CoreFeaturesAndLimits", "core-features-and-limits"},
+  };
+  const Context& ctx = testing::shared_context();
+  for (const Case& c : cases) {
+    struct Reply {
+      WGPURequestDeviceStatus status{};
+      WGPUDevice device = nullptr;
+      std::string message;
+    } reply;
+    WGPUDeviceDescriptor descriptor{.requiredFeatureCount = 1, .requiredFeatures = &c.feature};
+    WGPURequestDeviceCallbackInfo callback{.mode = WGPUCallbackMode::WaitAnyOnly,
+                                           .callback =
+                                               [](WGPURequestDeviceStatus status, WGPUDevice device,
+                                                  WGPUStringView message, void* out, void*) {
+                                                 auto* r = static_cast<Reply*>(out);
+                                                 r->status = status;
+                                                 r->device = device;
+                                                 r->message = from_wgpu(message);
+                                               },
+                                           .userdata1 = &reply};
+    ctx.wait(wgpuAdapterRequestDevice(ctx.adapter(), &descriptor, callback));
+    Device device(reply.device);
+    if (reply.status == WGPURequestDeviceStatus::Success) {
+      EXPECT_TRUE(ctx.has_feature(c.feature)) << c.name << " given but not offered";
+    } else {
+      const bool named =
+          reply.message.find("FeatureName::" + std::string(c.name) + " ") != std::string::npos ||
+          reply.message.find("Feature " + std::string(c.web_name) + " ") != std::string::npos;
+      EXPECT_TRUE(named) << c.name << " = " << static_cast<uint32_t>(c.feature) << ": "
+                         << reply.message;
+    }
+  }
+}
+
+// Of the features given, those with an observable effect behave as their names say.
+TEST(FeatureNumbering, GivenFeaturesTakeEffect) {
+  const Context& ctx = testing::shared_context();
+  if (ctx.has_feature(WGPUFeatureName::Float32Blendable)) {
+    push_error_scope(ctx);
+    auto module = compile_wgsl(ctx,
+                               "@vertex fn vs_main() -> @builtin(position) vec4<f32> {"
+                               " return vec4(0.0); }\n"
+                               "@fragment fn fs_main() -> @location(0) vec4<f32> {"
+                               " return vec4(1.0); }\n");
+    ASSERT_TRUE(module) << module.error();
+    WGPUBlendState blend{};
+    WGPUColorTargetState target{.format = WGPUTextureFormat::R32Float, .blend = &blend};
+    WGPUFragmentState fragment{.module = module->get(),
+                               .entryPoint = to_wgpu("fs_main"),
+                               .targetCount = 1,
+                               .targets = &target};
+    WGPURenderPipelineDescriptor descriptor{
+        .vertex = {.module = module->get(), .entryPoint = to_wgpu("vs_main")},
+        .fragment = &fragment};
+    RenderPipeline pipeline(wgpuDeviceCreateRenderPipeline(ctx.device(), &descriptor));
+    EXPECT_EQ(pop_error_scope(ctx), std::nullopt) << "blending into R32Float refused";
+  }
 }
 
 TEST(ContextNames, BackendAndLevelNames) {

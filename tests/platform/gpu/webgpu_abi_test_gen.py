@@ -12,6 +12,11 @@ import re
 import sys
 
 
+# Enumerations whose values in the linked build differ from the ABI facts: the header follows the
+# library, and GPU tests prove those values against it (FeatureNumbering in context_test.cpp).
+MEASURED_ON_THE_BUILD = {'WGPUFeatureName'}
+
+
 def c_type(text):
     """A C type as written in the ABI facts, as C++ spells it."""
     return re.sub(r'\bstruct\s+', '', text).strip()
@@ -91,6 +96,8 @@ def main():
             if name not in declared_enums:
                 continue
             out.append(f'  EXPECT_EQ(sizeof({name}), {width}u) << "width of {name}";')
+            if name in MEASURED_ON_THE_BUILD:
+                continue
             known = {enumerator(key): value for key, value in values.items()}
             for key, value in declared_enums[name].items():
                 if key in known:

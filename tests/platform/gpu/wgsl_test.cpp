@@ -62,5 +62,33 @@ TEST_F(CompileWgslTest, ValidationErrorsAreReportedLikeParseErrors) {
   EXPECT_TRUE(std::regex_search(module.error(), std::regex(R"(^1:\d+ )"))) << module.error();
 }
 
+TEST_F(CompileWgslTest, EveryExtensionOfTheAdaptersFeaturesIsAllowed) {
+  // An extension compiles exactly when the adapter offers its feature: the device has them all.
+  struct Case {
+    WGPUFeatureName feature;
+    std::string_view source;
+  };
+  const Case cases[] = {
+      {WGPUFeatureName::ShaderF16, "enable f16;\nfn f() -> f16 { return 1.0h; }\n"},
+      {WGPUFeatureName::ClipDistances,
+       "enable clip_distances;\nstruct O { @builtin(position) p: vec4<f32>,\n"
+       "  @builtin(clip_distances) c: array<f32, 1> }\n"
+       "@vertex fn vs_main() -> O { return O(vec4(0.0), array<f32, 1>(1.0)); }\n"},
+      {WGPUFeatureName::DualSourceBlending,
+       "enable dual_source_blending;\nstruct O { @location(0) @blend_src(0) a: vec4<f32>,\n"
+       "  @location(0) @blend_src(1) b: vec4<f32> }\n"
+       "@fragment fn fs_main() -> O { return O(vec4(1.0), vec4(0.5)); }\n"},
+      {WGPUFeatureName::Subgroups, "enable subgroups;\n"},
+  };
+  int offered = 0;
+  for (const Case& c : cases) {
+    const bool has = context().has_feature(c.feature);
+    offered += has ? 1 : 0;
+    auto module = compile_wgsl(context(), c.source);
+    EXPECT_EQ(bool(module), has) << c.source << (module ? "" : module.error());
+  }
+  EXPECT_GT(offered, 0) << "no adapter feature to prove the device has";
+}
+
 }  // namespace
 }  // namespace glint::gpu
