@@ -30,6 +30,13 @@
 #undef True
 #undef False
 
+// The structs carry default member initialisers, which clang reports for C-linkage functions that
+// return them by value; the layout is still the C layout (checked by the static_asserts).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 extern "C" {
 
 using WGPUBool = uint32_t;
@@ -1433,6 +1440,10 @@ WGPUWaitStatus wgpuInstanceWaitAny(WGPUInstance instance, size_t futureCount,
                                    WGPUFutureWaitInfo* futures, uint64_t timeoutNS);
 
 }  // extern "C"
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Bitwise operators for the flag sets.
 #define GLINT_WGPU_FLAG_OPERATORS(Flags)                                            \
