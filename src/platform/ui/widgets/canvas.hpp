@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/widget.hpp"
+#include "platform/ui/widgets/program_widget.hpp"
 
 namespace glint::ui {
 
@@ -138,43 +139,15 @@ inline void draw_geometry(DrawList& out, const Geometry& g, Rectangle bounds) {
 }
 
 template <class Message>
-class Canvas final : public Widget<Message> {
+class Canvas final : public ProgramWidget<Message, CanvasProgram<Message>, Canvas<Message>> {
  public:
-  explicit Canvas(std::unique_ptr<CanvasProgram<Message>> program) : program_(std::move(program)) {}
-
-  Canvas& width(Length l) & { return width_ = l, *this; }
-  Canvas&& width(Length l) && { return std::move(width(l)); }
-  Canvas& height(Length l) & { return height_ = l, *this; }
-  Canvas&& height(Length l) && { return std::move(height(l)); }
-
-  Length width() const override { return width_; }
-  Length height() const override { return height_; }
-
-  LayoutNode layout(WidgetState&, Context&, const Limits& limits) override {
-    return LayoutNode::leaf(limits.constrain(width_, height_).resolve(width_, height_, {0, 0}));
-  }
+  using ProgramWidget<Message, CanvasProgram<Message>, Canvas<Message>>::ProgramWidget;
 
   void draw(const WidgetState&, Context& ctx, DrawList& out, const Inherited&,
             const LayoutNode& layout, Cursor cursor) const override {
-    for (const Geometry& g : program_->draw(ctx, layout.bounds, cursor))
+    for (const Geometry& g : this->program().draw(ctx, layout.bounds, cursor))
       draw_geometry(out, g, layout.bounds);
   }
-
-  Status on_event(WidgetState&, Context&, const Event& event, const LayoutNode& layout,
-                  Cursor cursor, Shell<Message>& shell) override {
-    if (auto m = program_->update(event, layout.bounds, cursor)) shell.publish(std::move(*m));
-    return Status::Ignored;
-  }
-
-  CursorShape mouse_interaction(const WidgetState&, const LayoutNode& layout,
-                                Cursor cursor) const override {
-    return program_->mouse_interaction(layout.bounds, cursor);
-  }
-
- private:
-  std::unique_ptr<CanvasProgram<Message>> program_;
-  Length width_ = Length::fill();
-  Length height_ = Length::fill();
 };
 
 template <class Message, class P>

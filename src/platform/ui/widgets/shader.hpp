@@ -5,6 +5,7 @@
 
 #include "platform/ui/shader_primitive.hpp"
 #include "platform/ui/widget.hpp"
+#include "platform/ui/widgets/program_widget.hpp"
 
 namespace glint::ui {
 
@@ -20,40 +21,15 @@ class ShaderProgram {
 
 // A widget drawn by its own GPU passes, between the layers below and above it.
 template <class Message>
-class Shader final : public Widget<Message> {
+class Shader final : public ProgramWidget<Message, ShaderProgram<Message>, Shader<Message>> {
  public:
-  explicit Shader(std::unique_ptr<ShaderProgram<Message>> program) : program_(std::move(program)) {}
+  using ProgramWidget<Message, ShaderProgram<Message>, Shader<Message>>::ProgramWidget;
 
-  Shader& width(Length l) & { return width_ = l, *this; }
-  Shader&& width(Length l) && { return std::move(width(l)); }
-  Shader& height(Length l) & { return height_ = l, *this; }
-  Shader&& height(Length l) && { return std::move(height(l)); }
-
-  Length width() const override { return width_; }
-  Length height() const override { return height_; }
-
-  LayoutNode layout(WidgetState&, Context&, const Limits& limits) override {
-    return LayoutNode::leaf(limits.constrain(width_, height_).resolve(width_, height_, {0, 0}));
-  }
   void draw(const WidgetState&, Context&, DrawList& out, const Inherited&, const LayoutNode& layout,
             Cursor cursor) const override {
-    if (auto primitive = program_->draw(cursor, layout.bounds))
+    if (auto primitive = this->program().draw(cursor, layout.bounds))
       out.add_custom(std::move(primitive), layout.bounds);
   }
-  Status on_event(WidgetState&, Context&, const Event& event, const LayoutNode& layout,
-                  Cursor cursor, Shell<Message>& shell) override {
-    if (auto m = program_->update(event, layout.bounds, cursor)) shell.publish(std::move(*m));
-    return Status::Ignored;
-  }
-  CursorShape mouse_interaction(const WidgetState&, const LayoutNode& layout,
-                                Cursor cursor) const override {
-    return program_->mouse_interaction(layout.bounds, cursor);
-  }
-
- private:
-  std::unique_ptr<ShaderProgram<Message>> program_;
-  Length width_ = Length::fill();
-  Length height_ = Length::fill();
 };
 
 template <class Message, class P>
