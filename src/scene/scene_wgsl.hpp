@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/gpu/context.hpp"
+
+namespace glint::scene {
+
+// How the varyings that the Parts of the scene and node view want evaluated per sample are
+// interpolated. Per-sample interpolation exists only at the Core feature level.
+enum class Interpolation { PerSample, Centre };
+
+// PerSample on a Core device, Centre at the Compatibility level (logged once per process).
+Interpolation varying_interpolation(const gpu::Context& context);
+
+// The attribute text for an interpolation: "@interpolate(perspective, sample)" or nothing.
+std::string_view interpolation_attribute(Interpolation interpolation);
+
+// PI, the GGX/Schlick lighting functions `pbr_brdf` and `pbr_fragment`, NODE_LIGHT_DIR and
+// NODE_AMBIENT.
+std::string_view shading_wgsl();
+
+// `pcg2d`, the two-component integer hash.
+std::string_view hash_wgsl();
+
+// The text every scene and intro shader starts with: the vertex structures `VertexInput`,
+// `VertexInputSkinned`, `VertexOutput`, `VertexOutputColour` and `Bone`, the `Uniforms` block at
+// group 0 binding 0, `literals` at binding 1, `BACKGROUND`, `quadtree_grid`, the shading library
+// and the hash. `VertexOutput.xy` is interpolated as given.
+std::string scene_prelude(Interpolation interpolation);
+
+}  // namespace glint::scene
