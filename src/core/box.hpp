@@ -11,15 +11,15 @@ template <class T>
 class Box {
  public:
   explicit Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Box(const Box& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
 
-  // A moved-from box is empty; every other box holds a value.
+  // A moved-from box is empty (and copies as empty); every other box holds a value.
   explicit operator bool() const { return value_ != nullptr; }
   T& operator*() { return *value_; }
   const T& operator*() const { return *value_; }

@@ -28,6 +28,11 @@ TEST(Box, MovingAndTakingLeaveItEmpty) {
   std::string value = std::move(b).take();
   EXPECT_FALSE(b);
   EXPECT_EQ(value, std::string(100, 'x'));
+  Box<std::string> copy_of_empty = b;
+  EXPECT_FALSE(copy_of_empty);
+  copy_of_empty = Box<std::string>(std::string("y"));
+  copy_of_empty = b;
+  EXPECT_FALSE(copy_of_empty);
 }
 
 }  // namespace
