@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libsdl2-dev libmpg123-dev
+  libsdl2-dev libmpg123-dev libmp3lame-dev
   libtinygltf-dev nlohmann-json3-dev
   libfreetype-dev libharfbuzz-dev libstb-dev
   libspdlog-dev libfmt-dev
