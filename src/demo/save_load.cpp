@@ -1,0 +1,251 @@
+#include "demo/save_load.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "core/utf8.hpp"
+#include "demo/console.hpp"
+#include "nodes/animation/script_names.hpp"
+#include "nodes/animation/script_reader.hpp"
+#include "nodes/graph/elements/input_socket.hpp"
+
+namespace glint::demo {
+namespace {
+
+class LoadCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "load"; }
+  std::string message(int e) const override {
+    switch (static_cast<LoadErrc>(e)) {
+      case LoadErrc::invalid_data:
+        return "invalid data";
+      case LoadErrc::other:
+        return "other error";
+    }
+    return "unknown error";
+  }
+};
+
+IoError system_error(int error) {
+  const std::error_code code(error, std::system_category());
+  return IoError{code, code.message()};
+}
+
+// Closes the descriptor it holds when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes it now and says whether the system reported the data written.
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+// Where a save goes: "save.ron", or the file that it links to, so that a linked save file stays
+// a link.
+std::filesystem::path save_destination() {
+  const std::filesystem::path file(save_file_name);
+  std::error_code error;
+  if (std::filesystem::is_symlink(file, error)) {
+    std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (!error) return target;
+  }
+  return file;
+}
+
+// A file of a name that nothing else has, beside `target`, created for writing with the default
+// permissions.
+Result<std::pair<int, std::filesystem::path>, IoError> create_beside(
+    const std::filesystem::path& target) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        target.parent_path() /
+        ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+         std::to_string(serial++) + ".tmp");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::pair(fd, path);
+    if (errno != EEXIST) return Err(system_error(errno));
+  }
+  return Err(system_error(EEXIST));
+}
+
+Result<Ok, IoError> write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Err(system_error(errno));
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Ok{};
+}
+
+// Makes a rename in the folder durable. The new file is complete either way, so a failure here
+// is not a failed save.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+Result<std::string, IoError> read_whole(const char* path) {
+  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Err(system_error(errno));
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Err(system_error(errno));
+    }
+    if (got == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (decode_utf8(text, at) == invalid_code_point) return false;
+  }
+  return true;
+}
+
+std::string backquoted(std::string_view name) { return "`" + std::string(name) + "`"; }
+std::string backquoted(std::uint64_t index) { return backquoted(std::to_string(index)); }
+std::string sockets(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " input socket" : " input sockets");
+}
+std::string kind_name(ShaderFunction f) { return backquoted(shader_function_names[index_of(f)]); }
+
+// What in a script that reads would stop the editor from showing it: the editor builds its graph
+// from the output node at every playback time, gives each node one literal per field timeline
+// and feeds each link into a socket of its target. None of this can happen to a script that the
+// editor itself wrote.
+std::optional<std::string> editor_fault(const AnimatedGraph& script) {
+  const auto& graph = script.source.graph();
+  const AnimatedNode* output = graph.node_weight(script.output);
+  const std::string output_name = "The output node " + backquoted(script.output);
+  if (output == nullptr) return output_name + " does not exist";
+  if (output->function != ShaderFunction::Output) {
+    return output_name + " is a " + kind_name(output->function) + " node, not an " +
+           kind_name(ShaderFunction::Output) + " node";
+  }
+  if (output->visible != Interval::infinite(Keyframe{0})) {
+    return output_name + " is not visible from tick 0 on";
+  }
+  for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
+    const AnimatedNode* node = graph.node_weight(n);
+    if (node == nullptr) continue;
+    const std::size_t count = input_sockets(node->function).size();
+    if (node->fields.size() != count) {
+      return "Node " + backquoted(n) + " has " + std::to_string(node->fields.size()) +
+             " field timelines, but a " + kind_name(node->function) + " node has " + sockets(count);
+    }
+  }
+  for (LinkIndex l = 0; l < graph.link_bound(); ++l) {
+    const auto* link = graph.link(l);
+    if (link == nullptr) continue;
+    const ShaderFunction target = graph.node_weight(link->target)->function;
+    const std::size_t count = input_sockets(target).size();
+    if (link->weight.field_index >= count) {
+      return "Link " + backquoted(l) + " feeds socket " + std::to_string(link->weight.field_index) +
+             " of node " + backquoted(link->target) + ", but a " + kind_name(target) +
+             " node has " + sockets(count);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::error_category& load_category() {
+  static const LoadCategory category;
+  return category;
+}
+
+std::error_code make_error_code(LoadErrc e) { return {static_cast<int>(e), load_category()}; }
+
+Result<Ok, IoError> save_animation_file(std::string_view text) {
+  const std::filesystem::path target = save_destination();
+  // A save file that may not be written stays as it is, as if the text were written into it.
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Err(system_error(errno));
+  }
+
+  auto created = create_beside(target);
+  if (!created) return Err(std::move(created).error());
+  auto [fd, temporary] = std::move(created).value();
+  Descriptor file(fd);
+  const auto failed = [&temporary](IoError error) -> Result<Ok, IoError> {
+    ::unlink(temporary.c_str());
+    return Err(std::move(error));
+  };
+
+  // The replacement keeps the permissions of the file it replaces.
+  if (replacing && S_ISREG(old.st_mode)) ::fchmod(file.get(), old.st_mode & 07777);
+  if (auto written = write_all(file.get(), text); !written) {
+    return failed(std::move(written).error());
+  }
+  if (::fsync(file.get()) != 0) return failed(system_error(errno));
+  if (!file.close()) return failed(system_error(errno));
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(system_error(errno));
+  sync_folder(target.parent_path());
+  return Ok{};
+}
+
+Result<AnimatedGraph, IoError> load_animation_file() {
+  auto text = read_whole(std::string(save_file_name).c_str());
+  if (!text) return Err(std::move(text).error());
+  if (!is_utf8(*text)) {
+    return Err(IoError{LoadErrc::invalid_data, "stream did not contain valid UTF-8"});
+  }
+  auto script = parse_animation(*text);
+  if (!script) return Err(IoError{LoadErrc::other, script.error().to_string()});
+  if (std::optional<std::string> fault = editor_fault(*script)) {
+    return Err(IoError{LoadErrc::other, std::move(*fault)});
+  }
+  return std::move(script).value();
+}
+
+DemoMessage on_save_result(Result<Ok, IoError> result) {
+  if (result) return message::Saved{};
+  print_line("Save error: " + result.error().text);
+  return message::SaveFailed{std::move(result).error().text};
+}
+
+DemoMessage on_load_result(Result<AnimatedGraph, IoError> result) {
+  if (result) return message::Loaded{Box<AnimatedGraph>(std::move(result).value())};
+  print_line("Load error: " + result.error().text);
+  return message::LoadFailed{};
+}
+
+ui::Task<DemoMessage> save_task(std::string text) {
+  return ui::Task<DemoMessage>::blocking(
+      [text = std::move(text)] { return on_save_result(save_animation_file(text)); });
+}
+
+ui::Task<DemoMessage> load_task() {
+  return ui::Task<DemoMessage>::blocking([] { return on_load_result(load_animation_file()); });
+}
+
+}  // namespace glint::demo

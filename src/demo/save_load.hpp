@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/result.hpp"
+#include "demo/demo_message.hpp"
+#include "nodes/animation/animated_graph.hpp"
+#include "platform/ui/task.hpp"
+
+namespace glint::demo {
+
+// The file that holds the author's work, resolved against the working directory at the moment
+// of each save or load.
+inline constexpr std::string_view save_file_name = "save.ron";
+
+// Errors of loading that are not the system's: the bytes are not UTF-8 text, or the text is not
+// a script the editor can use (it does not read, or breaks what the editor relies on).
+enum class LoadErrc { invalid_data = 1, other = 2 };
+const std::error_category& load_category();
+std::error_code make_error_code(LoadErrc e);
+
+// Why a save or a load failed: the system's error of the file operation, or one of LoadErrc;
+// `text` is what is reported.
+struct IoError {
+  std::error_code code;
+  std::string text;
+};
+
+// Writes the script text to "save.ron", replacing the whole file or creating it. The text goes
+// to a new file beside it first, which is flushed to the disk and then renamed over "save.ron":
+// an interrupted or failed save leaves the old file as it was, and removes what it wrote. Blocks;
+// it runs on the executor's blocking workers.
+Result<Ok, IoError> save_animation_file(std::string_view text);
+
+// Reads "save.ron" as UTF-8 text and parses it. A script that does not read, or that the editor
+// could not show (an output that is not an `Output` node visible from tick 0 on, a node whose
+// field timelines do not match its kind's input sockets, a link to a socket its target does not
+// have), is refused with kind LoadErrc::other. Blocks; it runs on the executor's blocking
+// workers.
+Result<AnimatedGraph, IoError> load_animation_file();
+
+// Success is `Saved`. A failure prints "Save error: " and the error's text and is `SaveFailed`
+// with that text.
+DemoMessage on_save_result(Result<Ok, IoError> result);
+// A script is `Loaded`, owning it. A failure prints "Load error: " and the error's text and is
+// `LoadFailed`.
+DemoMessage on_load_result(Result<AnimatedGraph, IoError> result);
+
+// The save task: writes the text on a blocking worker and delivers on_save_result's message.
+ui::Task<DemoMessage> save_task(std::string text);
+// The load task: reads the script on a blocking worker and delivers on_load_result's message.
+ui::Task<DemoMessage> load_task();
+
+}  // namespace glint::demo
+
+template <>
+struct std::is_error_code_enum<glint::demo::LoadErrc> : std::true_type {};

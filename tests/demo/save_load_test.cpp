@@ -1,0 +1,401 @@
+#include "demo/save_load.hpp"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "nodes/animation/animated_editor.hpp"
+#include "nodes/animation/graph_at.hpp"
+#include "nodes/animation/script_reader.hpp"
+#include "nodes/animation/script_writer.hpp"
+#include "simulation/generated_script.hpp"
+
+namespace glint::demo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The files of the folder other than save.ron: what a save may have left behind.
+std::vector<std::string> leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != save_file_name) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// The one step of a file task, run here as the executor's blocking worker would run it.
+DemoMessage run(ui::Task<DemoMessage> task) {
+  EXPECT_EQ(task.steps().size(), 1u);
+  auto* blocking = std::get_if<ui::Task<DemoMessage>::Blocking>(&task.steps().front());
+  if (blocking == nullptr) {
+    ADD_FAILURE() << "a file task runs on the blocking workers";
+    return message::LoadFailed{};
+  }
+  return blocking->work();
+}
+
+// Each test runs in a fresh working directory of its own.
+class SaveLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glint-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(folder_, fs::perms::owner_all);
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+  fs::path previous_;
+};
+
+// A script as the editor leaves it after a few edits at 30 s: nodes added, one of them deleted
+// in the tick it was made (a vacant node slot and vacant link slots), a link ended, a literal set
+// and a node moved.
+AnimatedGraph edited_script() {
+  const Duration t = Duration::from_secs(30);
+  AnimatedGraph script = generated_script(7);
+  EditorGraph graph = graph_at(script, t);
+  AnimatedEditor ae{
+      std::move(script), NodeEditor(std::move(graph), nullptr, [](NodeEditor&) {}), {}, t};
+  const auto added = [&](ShaderFunction f) {
+    const auto& g = ae.animation.source.graph();
+    for (NodeIndex n = g.node_bound(); n-- > 0;) {
+      const AnimatedNode* node = g.node_weight(n);
+      if (node != nullptr && node->function == f && node->visible == Interval::infinite({120})) {
+        return n;
+      }
+    }
+    ADD_FAILURE() << "no node added";
+    return NodeIndex{0};
+  };
+  record_edit(ae, AddNode{ShaderFunction::Sin, {1.0f, 1.0f}});
+  const NodeIndex sine = added(ShaderFunction::Sin);
+  record_edit(ae, AddNode{ShaderFunction::LineStep, {2.0f, 1.0f}});
+  const NodeIndex line = added(ShaderFunction::LineStep);
+  record_edit(ae, Connect{line, sine, 0, std::nullopt});
+  record_edit(ae, RemoveNode{line});
+  record_edit(ae, SetLiteral{sine, 0, 0.75f, false});
+  record_edit(ae, MoveNode{sine, {2.0f, 2.0f}});
+  const auto& g = ae.animation.source.graph();
+  for (LinkIndex l = 0; l < g.link_bound(); ++l) {
+    if (g.link(l) != nullptr && g.link(l)->weight.visible.contains({120})) {
+      record_edit(ae, RemoveLink{l});
+      break;
+    }
+  }
+  EXPECT_LT(g.node_count(), g.node_bound()) << "the script has a vacant node slot";
+  return std::move(ae.animation);
+}
+
+TEST_F(SaveLoad, SaveThenLoadGivesBackTheSameScript) {
+  const AnimatedGraph script = edited_script();
+  const std::string text = write_animation(script);
+  write_file(save_file_name, "an older, longer save that the new one replaces entirely\n");
+
+  ::testing::internal::CaptureStdout();
+  const DemoMessage saved = run(save_task(text));
+  const DemoMessage loaded = run(load_task());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "success prints nothing here";
+
+  EXPECT_TRUE(std::holds_alternative<message::Saved>(saved));
+  EXPECT_EQ(read_file(save_file_name), text);
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  const auto* message = std::get_if<message::Loaded>(&loaded);
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(*message->script == script);
+}
+
+TEST_F(SaveLoad, AReplacedSaveFileKeepsItsPermissions) {
+  write_file(save_file_name, "old");
+  fs::permissions(save_file_name,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(save_animation_file("new"));
+  EXPECT_EQ(read_file(save_file_name), "new");
+  EXPECT_EQ(fs::status(save_file_name).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SaveLoad, ASaveThroughALinkWritesTheLinkedFile) {
+  fs::create_directory("work");
+  write_file("work/script.ron", "old");
+  fs::create_symlink("work/script.ron", save_file_name);
+  ASSERT_TRUE(save_animation_file("new"));
+  EXPECT_TRUE(fs::is_symlink(save_file_name));
+  EXPECT_EQ(read_file("work/script.ron"), "new");
+  EXPECT_EQ(leftovers("work"), std::vector<std::string>{"script.ron"});
+}
+
+// A small valid script, and the same with one thing changed.
+struct ScriptText {
+  std::string output = "0";
+  std::string output_visible = "Infinite((start: (0)))";
+  std::string output_fields = "[(tree: {(0): 0.0})]";
+  std::string input_fields = "[]";
+  std::string socket = "0";
+  std::string content = "hello";
+  std::string output_field = "output: ";
+
+  std::string text() const {
+    return "(\n"
+           "  source: (\n"
+           "    nodes: [\n"
+           "      (function: Output, visible: " +
+           output_visible + ", movements: (tree: {(0): (0.0, 0.0)}), fields: " + output_fields +
+           "),\n"
+           "      (function: InputX, visible: Infinite((start: (0))),"
+           " movements: (tree: {(0): (-2.0, 0.0)}), fields: " +
+           input_fields +
+           "),\n"
+           "      (function: Add, visible: Infinite((start: (0))),"
+           " movements: (tree: {(0): (-1.0, 0.0)}), fields: [(tree: {}), (tree: {(0): 0.5})]),\n"
+           "    ],\n"
+           "    node_holes: [],\n"
+           "    edge_property: directed,\n"
+           "    edges: [\n"
+           "      Some((1, 2, (visible: Infinite((start: (0))), field_index: 0))),\n"
+           "      Some((2, 0, (visible: Finite((start: (0), end: (40))), field_index: " +
+           socket +
+           "))),\n"
+           "    ],\n"
+           "  ),\n"
+           "  " +
+           output_field + output +
+           ",\n"
+           "  pan_history: (tree: {}),\n"
+           "  zoom_history: (tree: {(0): 10.0}),\n"
+           "  shader_visibility_history: (tree: {}),\n"
+           "  texts: [(appear: (0), disappear: (4), content: \"" +
+           content +
+           "\", position: (0.0, 0.0), colour: White, background: false, title_font: false)],\n"
+           "  goals: [],\n"
+           ")\n";
+  }
+};
+
+TEST_F(SaveLoad, AValidScriptLoads) {
+  write_file(save_file_name, ScriptText{}.text());
+  auto loaded = load_animation_file();
+  ASSERT_TRUE(loaded) << loaded.error().text;
+  EXPECT_EQ(loaded->source.graph().node_count(), 3u);
+}
+
+TEST_F(SaveLoad, AFailedLoadPrintsTheReasonAndChangesNothing) {
+  const auto with = [](auto change) {
+    ScriptText s;
+    change(s);
+    return s.text();
+  };
+  const std::string syntax_error = with([](ScriptText& s) { s.output_field = "output "; });
+  const auto parse_error = parse_animation(syntax_error);
+  ASSERT_FALSE(parse_error);
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: no save.ron at all
+    std::error_condition code;
+    std::string text;
+  };
+  const std::error_condition other = make_error_code(LoadErrc::other).default_error_condition();
+  const std::error_condition invalid_data =
+      make_error_code(LoadErrc::invalid_data).default_error_condition();
+  const Case cases[] = {
+      {"no file", std::nullopt, std::errc::no_such_file_or_directory, "No such file or directory"},
+      {"syntax error", syntax_error, other, parse_error.error().to_string()},
+      {"not UTF-8", with([](ScriptText& s) { s.content = "caf\xe9"; }), invalid_data,
+       "stream did not contain valid UTF-8"},
+      {"output missing", with([](ScriptText& s) { s.output = "3"; }), other,
+       "The output node `3` does not exist"},
+      {"output of another kind", with([](ScriptText& s) { s.output = "2"; }), other,
+       "The output node `2` is a `Add` node, not an `Output` node"},
+      {"output shown later",
+       with([](ScriptText& s) { s.output_visible = "Infinite((start: (4)))"; }), other,
+       "The output node `0` is not visible from tick 0 on"},
+      {"output hidden later",
+       with([](ScriptText& s) { s.output_visible = "Finite((start: (0), end: (600)))"; }), other,
+       "The output node `0` is not visible from tick 0 on"},
+      {"link to a missing socket", with([](ScriptText& s) { s.socket = "1"; }), other,
+       "Link `1` feeds socket 1 of node `0`, but a `Output` node has 1 input socket"},
+      {"link to a socket beyond any",
+       with([](ScriptText& s) { s.socket = "18446744073709551615"; }), other,
+       "Link `1` feeds socket 18446744073709551615 of node `0`, but a `Output` node has 1 input "
+       "socket"},
+      {"a field too many",
+       with([](ScriptText& s) { s.output_fields = "[(tree: {}), (tree: {})]"; }), other,
+       "Node `0` has 2 field timelines, but a `Output` node has 1 input socket"},
+      {"a field where there is no socket",
+       with([](ScriptText& s) { s.input_fields = "[(tree: {})]"; }), other,
+       "Node `1` has 1 field timelines, but a `InputX` node has 0 input sockets"},
+      {"more fields than any node has", with([](ScriptText& s) {
+         s.output_fields =
+             "[(tree: {}), (tree: {}), (tree: {}), "
+             "(tree: {}), (tree: {})]";
+       }),
+       other, "Node `0` has 5 field timelines, but a `Output` node has 1 input socket"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(save_file_name);
+    if (c.file) write_file(save_file_name, *c.file);
+
+    auto result = load_animation_file();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, c.code);
+    EXPECT_EQ(result.error().text, c.text);
+
+    ::testing::internal::CaptureStdout();
+    const DemoMessage m = run(load_task());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Load error: " + c.text + "\n");
+    EXPECT_TRUE(std::holds_alternative<message::LoadFailed>(m));
+    if (c.file) {
+      EXPECT_EQ(read_file(save_file_name), *c.file);
+    }
+  }
+}
+
+TEST_F(SaveLoad, AFailedSavePrintsTheErrorAndDeliversItsText) {
+  fs::create_directory(save_file_name);  // nothing can be renamed over a folder
+  ::testing::internal::CaptureStdout();
+  const DemoMessage m = run(save_task("text"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Save error: Is a directory\n");
+  const auto* failed = std::get_if<message::SaveFailed>(&m);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->error, "Is a directory");
+  EXPECT_TRUE(fs::is_empty(save_file_name));
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{}) << "the temporary file is removed";
+}
+
+// Runs `body` in a child process whose standard output comes back as the result.
+std::string in_child(const std::function<void()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    ::dup2(out[1], STDOUT_FILENO);
+    body();
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string output;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) output += "(child failed)";
+  return output;
+}
+
+// What a save task delivered, as a line.
+void print_message(const DemoMessage& m) {
+  if (const auto* failed = std::get_if<message::SaveFailed>(&m)) {
+    std::printf("SaveFailed with \"%s\"\n", failed->error.c_str());
+  } else {
+    std::printf("message %zu\n", m.index());
+  }
+}
+
+// Permissions do not stop root: the child gives up root for the nobody user first.
+TEST_F(SaveLoad, ASaveIntoAFolderWithoutWritePermissionFailsAndLeavesTheOldFile) {
+  write_file(save_file_name, "old");
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+  const std::string output = in_child([] {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      std::printf("cannot give up root\n");
+      return;
+    }
+    print_message(run(save_task("new")));
+  });
+  EXPECT_EQ(output, "Save error: Permission denied\nSaveFailed with \"Permission denied\"\n");
+  EXPECT_EQ(read_file(save_file_name), "old");
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+}
+
+// A write that fails halfway (here the file size limit; a full disk fails the same way).
+TEST_F(SaveLoad, ASaveThatFailsHalfwayRemovesWhatItWroteAndLeavesTheOldFile) {
+  write_file(save_file_name, "old");
+  const std::string output = in_child([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    print_message(run(save_task(std::string(100'000, 'x'))));
+  });
+  EXPECT_EQ(output, "Save error: File too large\nSaveFailed with \"File too large\"\n");
+  EXPECT_EQ(read_file(save_file_name), "old");
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+}
+
+TEST_F(SaveLoad, ASaveKilledMidWriteLeavesTheOldFileIntact) {
+  const std::string old_text = "the old script\n";
+  const std::string new_text(64 << 20, 'x');
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    write_file(save_file_name, old_text);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      (void)save_animation_file(new_text);
+      ::_exit(0);
+    }
+    // Kill the child once some file of the folder holds part of the new text.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && !caught) {
+      for (const auto& entry : fs::directory_iterator(folder_)) {
+        std::error_code error;
+        const auto size = fs::file_size(entry.path(), error);
+        if (!error && size > old_text.size() && size < new_text.size()) {
+          ::kill(child, SIGKILL);
+          caught = true;
+        }
+      }
+      int status = 0;
+      if (!caught && ::waitpid(child, &status, WNOHANG) == child) break;  // it finished first
+    }
+    if (caught) ::waitpid(child, nullptr, 0);
+    const std::string now = read_file(save_file_name);
+    EXPECT_TRUE(now == (caught ? old_text : new_text))
+        << "save.ron holds " << now.size() << " bytes after the child "
+        << (caught ? "was killed" : "finished");
+    for (const std::string& name : leftovers(folder_)) fs::remove(folder_ / name);
+  }
+  EXPECT_TRUE(caught) << "no save was caught mid-write";
+}
+
+}  // namespace
+}  // namespace glint::demo
