@@ -9,14 +9,6 @@
 
 namespace glint::audio {
 
-Result<std::unique_ptr<DevicePlayer>, std::string> DevicePlayer::open() {
-  auto player = std::make_shared<sound::Player>();
-  auto device = sound::OutputDevice::open_default(player);
-  if (!device) return Err(std::move(device).error());
-  return std::unique_ptr<DevicePlayer>(
-      new DevicePlayer(std::move(player), std::move(device).value()));
-}
-
 Result<Audio, std::string> Audio::create() {
   auto player = DevicePlayer::open();
   if (!player) return Err(std::move(player).error());

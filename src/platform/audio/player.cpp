@@ -16,15 +16,14 @@ constexpr std::size_t most_channels = 8;
 
 }  // namespace
 
-Duration Player::Clockwork::estimate(Clock::time_point now) const {
-  if (rate == 0) return Duration::zero();
+std::uint64_t Player::Clockwork::frames_at(Clock::time_point now) const {
   std::uint64_t played = 0;
   if (now > stamp) {
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now - stamp).count();
     played = static_cast<std::uint64_t>(static_cast<unsigned __int128>(nanos) * rate /
                                         Duration::nanos_per_second);
   }
-  return duration_of_frames(base + std::min(played, buffered), rate);
+  return base + std::min(played, buffered);
 }
 
 Player::Player() : scratch_(conversion_frames * most_channels) {}
@@ -41,21 +40,29 @@ void Player::append(std::unique_ptr<Source> source) {
   queued_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void Player::pause() {
+void Player::pause_at(Clock::time_point now) {
   std::lock_guard guard(lock_);
-  if (!paused_.load(std::memory_order_acquire)) clock_.frozen = clock_.estimate(Clock::now());
+  if (!paused_.load(std::memory_order_acquire)) clock_.paused_at = clock_.frames_at(now);
   paused_.exchange(true, std::memory_order_acq_rel);
 }
 
-void Player::play() {
+void Player::play_at(Clock::time_point now) {
   std::lock_guard guard(lock_);
-  paused_.exchange(false, std::memory_order_acq_rel);
+  if (paused_.exchange(false, std::memory_order_acq_rel)) {
+    // The rest of the last buffer plays from now on, so the position goes on from where it
+    // stood rather than jumping to the end of that buffer.
+    const std::uint64_t handed = clock_.base + clock_.buffered;
+    clock_.base = std::min(clock_.paused_at, handed);
+    clock_.buffered = handed - clock_.base;
+    clock_.stamp = now;
+  }
 }
 
 Duration Player::position_at(Clock::time_point now) const {
   std::lock_guard guard(lock_);
-  if (paused_.load(std::memory_order_acquire)) return clock_.frozen;
-  return clock_.estimate(now);
+  if (clock_.rate == 0) return Duration::zero();
+  const bool paused = paused_.load(std::memory_order_acquire);
+  return duration_of_frames(paused ? clock_.paused_at : clock_.frames_at(now), clock_.rate);
 }
 
 bool Player::start_next(StreamFormat format) {

@@ -38,8 +38,11 @@ class Player {
   // Queues a source behind those still queued. Appended to an empty queue, it is the current
   // song from now on and the position is 0.
   void append(std::unique_ptr<Source> source);
-  void pause();
-  void play();
+  void pause() { pause_at(Clock::now()); }
+  void play() { play_at(Clock::now()); }
+  // The same at a given time of the clock that `fill` is given.
+  void pause_at(Clock::time_point now);
+  void play_at(Clock::time_point now);
   bool is_paused() const { return paused_.load(std::memory_order_acquire); }
   // The number of sources queued, the one playing included; it falls by one when a source has
   // been played to its end.
@@ -48,8 +51,9 @@ class Player {
 
   // The playback position within the current source, measured from the frames handed to the
   // device: the frames before the last buffer handed over, plus as much of that buffer as the
-  // clock says has played since (never more than the buffer). It stands still while paused and
-  // after the last source has ended, where it stays at that source's end.
+  // clock says has played since (never more than the buffer). It stands still while paused, and
+  // goes on from there when playback resumes; after the last source has ended it stays at that
+  // source's end.
   Duration position() const { return position_at(Clock::now()); }
   Duration position_at(Clock::time_point now) const;
 
@@ -72,14 +76,15 @@ class Player {
     std::optional<std::uint64_t> frames_due;
   };
   // The position as of the last buffer: `base` frames of the current source before it and
-  // `buffered` frames in it, handed over at `stamp` at `rate` frames per second.
+  // `buffered` frames in it, handed over at `stamp` at `rate` frames per second; and where it
+  // stood when the player was paused.
   struct Clockwork {
     std::uint64_t base = 0;
     std::uint64_t buffered = 0;
     std::uint32_t rate = 0;
     Clock::time_point stamp;
-    Duration frozen;  // the position when the player was paused
-    Duration estimate(Clock::time_point now) const;
+    std::uint64_t paused_at = 0;
+    std::uint64_t frames_at(Clock::time_point now) const;
   };
 
   bool start_next(StreamFormat format);

@@ -76,20 +76,24 @@ TEST(Player, StandsStillWhilePausedAndGoesOnWhereItStopped) {
   const auto read = source->frames_read;
   player.append(std::move(source));
   pull(player, 480, t0);
-  player.pause();
+  player.pause_at(t0 + 4ms);
   EXPECT_TRUE(player.is_paused());
-  const Duration held = player.position();
-  EXPECT_LE(held, frames_at_48k(480));
+  EXPECT_EQ(player.position_at(t0 + 4ms), frames_at_48k(192));
 
   for (float s : pull(player, 480, t0 + 10ms)) ASSERT_EQ(s, 0.0f);
   EXPECT_EQ(*read, 480u) << "nothing is decoded while paused";
-  EXPECT_EQ(player.position_at(t0 + 1s), held);
-  EXPECT_EQ(player.position_at(t0 + 1h), held);
+  EXPECT_EQ(player.position_at(t0 + 1s), frames_at_48k(192));
+  EXPECT_EQ(player.position_at(t0 + 1h), frames_at_48k(192));
 
-  player.play();
-  const std::vector<float> out = pull(player, 480, t0 + 20ms);
+  // The rest of the buffer handed over before the pause plays first.
+  player.play_at(t0 + 1h);
+  EXPECT_FALSE(player.is_paused());
+  EXPECT_EQ(player.position_at(t0 + 1h), frames_at_48k(192));
+  EXPECT_EQ(player.position_at(t0 + 1h + 2ms), frames_at_48k(288));
+  EXPECT_EQ(player.position_at(t0 + 1h + 1s), frames_at_48k(480));
+  const std::vector<float> out = pull(player, 480, t0 + 1h + 6ms);
   EXPECT_EQ(out[0], 480.0f) << "playback continues with the next frame";
-  EXPECT_EQ(player.position_at(t0 + 20ms), frames_at_48k(480));
+  EXPECT_EQ(player.position_at(t0 + 1h + 6ms), frames_at_48k(480));
 }
 
 TEST(Player, KeepsTheEndPositionOfAPlayedOutSourceAndRestartsAtZeroWhenOneIsAppended) {
