@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +47,9 @@ class CountingSource final : public Source {
     return n;
   }
   std::optional<Duration> total_duration() const override { return inner_->total_duration(); }
-  std::shared_ptr<std::uint64_t> frames_read = std::make_shared<std::uint64_t>(0);
+  // Read by the test while the device's thread plays the source.
+  std::shared_ptr<std::atomic<std::uint64_t>> frames_read =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
 
  private:
   std::unique_ptr<Source> inner_;
