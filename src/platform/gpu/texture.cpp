@@ -34,4 +34,26 @@ std::pair<Texture, TextureView> create_texture(WGPUDevice device, uint32_t width
   return {std::move(texture), std::move(view)};
 }
 
+WGPUTextureFormat srgb_form(WGPUTextureFormat format) {
+  switch (format) {
+    case WGPUTextureFormat::RGBA8Unorm:
+      return WGPUTextureFormat::RGBA8UnormSrgb;
+    case WGPUTextureFormat::BGRA8Unorm:
+      return WGPUTextureFormat::BGRA8UnormSrgb;
+    default:
+      return format;
+  }
+}
+
+WGPUTextureFormat linear_form(WGPUTextureFormat format) {
+  switch (format) {
+    case WGPUTextureFormat::RGBA8UnormSrgb:
+      return WGPUTextureFormat::RGBA8Unorm;
+    case WGPUTextureFormat::BGRA8UnormSrgb:
+      return WGPUTextureFormat::BGRA8Unorm;
+    default:
+      return format;
+  }
+}
+
 }  // namespace glint::gpu

@@ -20,4 +20,9 @@ std::pair<Texture, TextureView> create_texture(WGPUDevice device, uint32_t width
                                                bool bindable, uint32_t max_mip_levels,
                                                std::string_view label);
 
+// The sRGB form of a format (RGBA8Unorm gives RGBA8UnormSrgb), and the linear form of an sRGB
+// one; a format without an sRGB pair is its own form.
+WGPUTextureFormat srgb_form(WGPUTextureFormat format);
+WGPUTextureFormat linear_form(WGPUTextureFormat format);
+
 }  // namespace glint::gpu

@@ -132,5 +132,20 @@ struct Out { @location(0) mip: vec4<f32>, @location(1) copy: vec4<f32> }
   EXPECT_EQ(image.pixel(3, 3), (std::array<uint8_t, 4>{0, 255, 0, 255}));
 }
 
+TEST(FormatForms, SrgbAndLinearFormsOfThe8BitColourFormats) {
+  using F = WGPUTextureFormat;
+  struct Case {
+    F format, srgb, linear;
+  };
+  for (const Case& c : {Case{F::RGBA8Unorm, F::RGBA8UnormSrgb, F::RGBA8Unorm},
+                        Case{F::RGBA8UnormSrgb, F::RGBA8UnormSrgb, F::RGBA8Unorm},
+                        Case{F::BGRA8Unorm, F::BGRA8UnormSrgb, F::BGRA8Unorm},
+                        Case{F::BGRA8UnormSrgb, F::BGRA8UnormSrgb, F::BGRA8Unorm},
+                        Case{F::RGBA16Float, F::RGBA16Float, F::RGBA16Float}}) {
+    EXPECT_EQ(srgb_form(c.format), c.srgb) << int(c.format);
+    EXPECT_EQ(linear_form(c.format), c.linear) << int(c.format);
+  }
+}
+
 }  // namespace
 }  // namespace glint::gpu
