@@ -31,11 +31,14 @@ std::string_view interpolation_attribute(Interpolation interpolation) {
   return interpolation == Interpolation::PerSample ? "@interpolate(perspective, sample)" : "";
 }
 
+std::string_view uniforms_wgsl() { return text(shaders::uniforms()); }
 std::string_view shading_wgsl() { return text(shaders::shading()); }
 std::string_view hash_wgsl() { return text(shaders::hash()); }
 
 std::string scene_prelude(Interpolation interpolation) {
-  std::string prelude(text(shaders::prelude()));
+  std::string prelude(uniforms_wgsl());
+  prelude += '\n';
+  prelude += text(shaders::prelude());
   const auto at = prelude.find(placeholder);
   prelude.replace(at, placeholder.size(), interpolation_attribute(interpolation));
   prelude += '\n';

@@ -17,6 +17,9 @@ Interpolation varying_interpolation(const gpu::Context& context);
 // The attribute text for an interpolation: "@interpolate(perspective, sample)" or nothing.
 std::string_view interpolation_attribute(Interpolation interpolation);
 
+// The `Uniforms` struct alone, for the modules that declare their own bindings.
+std::string_view uniforms_wgsl();
+
 // PI, the GGX/Schlick lighting functions `pbr_brdf` and `pbr_fragment`, NODE_LIGHT_DIR and
 // NODE_AMBIENT.
 std::string_view shading_wgsl();
@@ -24,10 +27,10 @@ std::string_view shading_wgsl();
 // `pcg2d`, the two-component integer hash.
 std::string_view hash_wgsl();
 
-// The text every scene and intro shader starts with: the vertex structures `VertexInput`,
-// `VertexInputSkinned`, `VertexOutput`, `VertexOutputColour` and `Bone`, the `Uniforms` block at
-// group 0 binding 0, `literals` at binding 1, `BACKGROUND`, `quadtree_grid`, the shading library
-// and the hash. `VertexOutput.xy` is interpolated as given.
+// The text every scene and intro shader starts with: the `Uniforms` struct, the vertex structures
+// `VertexInput`, `VertexInputSkinned`, `VertexOutput`, `VertexOutputColour` and `Bone`, the
+// uniforms at group 0 binding 0, `literals` at binding 1, `BACKGROUND`, `quadtree_grid`, the
+// shading library and the hash. `VertexOutput.xy` is interpolated as given.
 std::string scene_prelude(Interpolation interpolation);
 
 }  // namespace glint::scene

@@ -1,6 +1,7 @@
 // Vertex layouts, bindings and the tile field shared by the scene, the intro and the node view's
-// final blit. The marker in `VertexOutput` is replaced by the per-sample interpolation attribute
-// where the device supports it, and by nothing where it does not.
+// final blit (the `Uniforms` struct comes with it). The marker in `VertexOutput` is replaced by the
+// per-sample interpolation attribute where the device supports it, and by nothing where it does
+// not.
 
 struct VertexInput {
     @location(0) position: vec3<f32>,
@@ -32,19 +33,6 @@ struct Bone {
     mirror: f32,
 }
 
-struct Uniforms {
-    time: f32,
-    character_size: f32,
-    camera_position: vec2<f32>,
-    character_position: vec2<f32>,
-    aspect_ratio: f32,
-    numeral_size: f32,
-    inspector_uvs_strong: vec2<f32>,
-    inspector_uvs_soft: vec2<f32>,
-    offset: vec2<f32>,
-    quadtree: f32,
-}
-
 @group(0) @binding(0) var<uniform> uniforms: Uniforms;
 @group(0) @binding(1) var<uniform> literals: array<vec4<f32>, 128>;
 
@@ -52,7 +40,8 @@ const BACKGROUND: vec4<f32> = vec4<f32>(0.002, 0.002, 0.004, 1.0);
 
 // The world as the graph paints it: square metal tiles of 0.16 world units, each split up to
 // three times into halves by a hash of its cell, lit only inside a disc of radius
-// tan(pi * quadtree / 2) around the first walker, and brightened by the graph's value `val`.
+// tan(pi * quadtree / 2) around the first walker (all of it at 1, none of it above), and
+// brightened by the graph's value `val`.
 fn quadtree_grid(xy: vec2<f32>, val: f32) -> vec4<f32> {
     let p = 10.0 * xy;
     var scale = 0.625;
@@ -67,7 +56,9 @@ fn quadtree_grid(xy: vec2<f32>, val: f32) -> vec4<f32> {
             hash = pcg2d(cell);
         }
     }
-    let limit = tan(PI * uniforms.quadtree / 2.0);
+    // At quadtree 1 the single-precision angle lies just past the pole, where the tangent turns
+    // negative: the whole field is lit there, as it nearly is just below.
+    let limit = select(tan(PI * uniforms.quadtree / 2.0), 3.4e38, uniforms.quadtree == 1.0);
     let corner = floor(10.0 * scale * xy) / (10.0 * scale);
     if (!(length(corner - uniforms.character_position) < limit)) {
         return BACKGROUND;
