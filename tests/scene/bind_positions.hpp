@@ -1,0 +1,16 @@
+#pragma once
+
+#include "character/skeleton.hpp"
+
+namespace glint::scene::testing {
+
+// The bind positions of the production's character model.
+inline constexpr BindPositions model_bind{{{1.0f, 0.0f},
+                                           {2.0f, 0.0f},
+                                           {2.83849f, -1.01327f},
+                                           {0.0f, 0.0f},
+                                           {-0.522637f, -1.40851f},
+                                           {0.0f, 0.0f},
+                                           {2.0f, 0.0f}}};
+
+}  // namespace glint::scene::testing
