@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "bind_positions.hpp"
+#include "model/digit_images.hpp"
+#include "model/model_assets.hpp"
+#include "model/model_loading.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_program.hpp"
@@ -193,6 +196,27 @@ InkBox ink_box(const gpu::Image& image, std::uint32_t x0, std::uint32_t x1) {
   return box;
 }
 
+// The box of the character model skinned by seven bones, as the character vertex shader does it.
+InkBox skinned_box(std::span<const Bone> bones, float size) {
+  static const model::ModelData<model::SkinnedVertex> character =
+      model::load_skinned_model(model::assets::character());
+  InkBox box;
+  for (const model::SkinnedVertex& v : character.vertices) {
+    Vec2 p{};
+    for (int k = 0; k < 4; ++k) {
+      const Bone& bone = bones[v.joints[k]];
+      const float c = std::cos(bone.angle), s = std::sin(bone.angle);
+      const Vec2 m{size * v.position[0], size * v.position[1]};
+      p += v.weights[k] *
+           (bone.position + Vec2{bone.mirror * c * m.x - s * m.y, bone.mirror * s * m.x + c * m.y});
+    }
+    box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y)};
+    box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y)};
+    ++box.count;
+  }
+  return box;
+}
+
 TEST_F(ScenePixels, WalkersAreSkinnedWhereTheirBonesAreWithTheColourCycle) {
   constexpr float size = 0.1f;
   Uniforms u = view_uniforms(0.0f);
@@ -210,10 +234,16 @@ TEST_F(ScenePixels, WalkersAreSkinnedWhereTheirBonesAreWithTheColourCycle) {
   const InkBox a = ink_box(image, 0, 128), b = ink_box(image, 128, 256);
   ASSERT_GT(a.count, 200);
   ASSERT_GT(b.count, 200);
-  EXPECT_NEAR(b.centre().x - a.centre().x, 1.0f, 0.02f);
-  EXPECT_NEAR(b.centre().y, a.centre().y, 0.02f);
-  EXPECT_LT(a.low.y, left.y + 0.02f);
-  EXPECT_GT(a.high.y, left.y + 0.05f);
+  // Where the skinning puts the character's vertices on the CPU: the ink covers the same box.
+  for (std::size_t w = 0; w < 2; ++w) {
+    const InkBox want = skinned_box(std::span(bones).subspan(7 * w, 7), size);
+    const InkBox& got = w == 0 ? a : b;
+    const float pixel = 1.0f / 128.0f;
+    EXPECT_NEAR(got.low.x, want.low.x, 1.5f * pixel) << w;
+    EXPECT_NEAR(got.low.y, want.low.y, 1.5f * pixel) << w;
+    EXPECT_NEAR(got.high.x, want.high.x, 1.5f * pixel) << w;
+    EXPECT_NEAR(got.high.y, want.high.y, 1.5f * pixel) << w;
+  }
 
   // At time 0 walker 0 shows its own colours, walker 1 is one second ahead: (g, b, r).
   const Rgba c0 = dominant_ink(image, 0, 128), c1 = dominant_ink(image, 128, 256);
@@ -385,6 +415,62 @@ TEST_F(ScenePixels, PrepareRebuildsOnlyWhatChanged) {
   frame();
   EXPECT_EQ(p.characters_to_draw(), 6u);
   EXPECT_TRUE(p.numerals());
+}
+
+// The toolkit's renderer makes the pipeline on the first scene primitive and keeps it; a linear
+// frame format draws too (the layers are then put in unencoded).
+TEST_F(ScenePixels, PrimitivesMakeTheirPipelineOnceInTheRenderersStorage) {
+  for (WGPUTextureFormat format :
+       {WGPUTextureFormat::RGBA8UnormSrgb, WGPUTextureFormat::RGBA8Unorm}) {
+    Scene s = scene(constant_code(), view_uniforms(0.0f), 32, 32);
+    ui::PipelineStorage storage;
+    const ui::Rectangle bounds{0, 0, 32, 32};
+    const ui::Viewport viewport{32, 32, 1.0f};
+    auto first = draw_scene(s, Scene::Clock::now());
+    first->prepare(
+        {context(), context().device(), context().queue(), format, storage, bounds, viewport});
+    ScenePipeline* made = storage.find<ScenePipeline>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->frame_format(), format);
+    auto second = draw_scene(s, Scene::Clock::now());
+    second->prepare(
+        {context(), context().device(), context().queue(), format, storage, bounds, viewport});
+    EXPECT_EQ(storage.find<ScenePipeline>(), made);
+
+    gpu::OffscreenTarget target = gpu::create_offscreen_target(context(), 32, 32, format);
+    gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context().device(), nullptr));
+    second->render({encoder.get(), storage, target.view.get(), ui::ClipBounds{0, 0, 32, 32}});
+    gpu::submit(context(), std::move(encoder));
+    const gpu::Image image = gpu::read_texture(context(), target.texture.get());
+    const Rgba want =
+        format == WGPUTextureFormat::RGBA8Unorm ? Rgba{1, 1, 1, 255} : background_rgba;
+    EXPECT_EQ(at(image, 5, 5), want);
+    EXPECT_EQ(at(image, 30, 20), want);
+  }
+}
+
+using SdfImageDeathTest = ::testing::Test;
+
+TEST(SdfImage, TheEmbeddedDigitsDecodeToOpaqueRgba) {
+  for (int digit : {0, 1}) {
+    const std::vector<std::uint8_t> pixels =
+        sdf_image_pixels(digit == 0 ? model::digits::zero() : model::digits::one(), digit);
+    ASSERT_EQ(pixels.size(), 32u * 32u * 4u);
+    int inside = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      EXPECT_EQ(pixels[i + 3], 255);
+      const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+      inside += std::max(std::min(r, g), std::min(std::max(r, g), b)) > 127;
+    }
+    EXPECT_GT(inside, 20) << digit;
+    EXPECT_LT(inside, 32 * 32 / 2) << digit;
+  }
+}
+
+TEST(SdfImageDeathTest, AnImageThatDoesNotDecodeAborts) {
+  const std::vector<std::uint8_t> not_png{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  EXPECT_DEATH(sdf_image_pixels(not_png, 0), "^Invalid SDF image for 0.\n$");
+  EXPECT_DEATH(sdf_image_pixels({}, 1), "^Invalid SDF image for 1.\n$");
 }
 
 }  // namespace

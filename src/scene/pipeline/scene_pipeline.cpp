@@ -1,5 +1,6 @@
 #include "scene/pipeline/scene_pipeline.hpp"
 
+#include <spdlog/spdlog.h>
 #include <stb_image.h>
 
 #include <array>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::uint32_t initial_target_size = 1024;
 constexpr std::uint32_t ring_vertices = 252;
-constexpr std::uint32_t digit_size = 32;
 
 std::string_view text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -155,28 +155,24 @@ gpu::RenderPipeline blit_render_pipeline(WGPUDevice device, WGPUPipelineLayout l
   return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 }
 
-// A 32 x 32 digit image decoded to RGBA with opaque alpha and uploaded into a new texture.
+// A texture of a digit's distance field.
 gpu::Texture digit_texture(WGPUDevice device, WGPUQueue queue, std::span<const std::uint8_t> png,
-                           std::string_view label, std::string_view invalid) {
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4),
-      stbi_image_free);
-  if (!pixels || width != int(digit_size) || height != int(digit_size)) fatal(invalid);
+                           int digit, std::string_view label) {
+  const std::vector<std::uint8_t> pixels = sdf_image_pixels(png, digit);
   const WGPUTextureDescriptor descriptor{
       .label = gpu::to_wgpu(label),
       .usage = WGPUTextureUsage::CopyDst | WGPUTextureUsage::TextureBinding,
       .dimension = WGPUTextureDimension::e2D,
-      .size = {digit_size, digit_size, 1},
+      .size = {sdf_image_size, sdf_image_size, 1},
       .format = WGPUTextureFormat::RGBA8Unorm,
       .mipLevelCount = 1,
       .sampleCount = 1};
   gpu::Texture texture(wgpuDeviceCreateTexture(device, &descriptor));
   const WGPUTexelCopyTextureInfo destination{.texture = texture.get()};
-  const WGPUTexelCopyBufferLayout layout{.bytesPerRow = 4 * digit_size, .rowsPerImage = digit_size};
-  const WGPUExtent3D extent{digit_size, digit_size, 1};
-  wgpuQueueWriteTexture(queue, &destination, pixels.get(), 4 * digit_size * digit_size, &layout,
-                        &extent);
+  const WGPUTexelCopyBufferLayout layout{.bytesPerRow = 4 * sdf_image_size,
+                                         .rowsPerImage = sdf_image_size};
+  const WGPUExtent3D extent{sdf_image_size, sdf_image_size, 1};
+  wgpuQueueWriteTexture(queue, &destination, pixels.data(), pixels.size(), &layout, &extent);
   return texture;
 }
 
@@ -214,6 +210,16 @@ gpu::RenderPipeline scene_render_pipeline(WGPUDevice device, WGPUPipelineLayout 
   return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 }
 
+std::vector<std::uint8_t> sdf_image_pixels(std::span<const std::uint8_t> png, int digit) {
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+      stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4),
+      stbi_image_free);
+  if (!decoded || width != int(sdf_image_size) || height != int(sdf_image_size))
+    fatal("Invalid SDF image for " + std::to_string(digit) + ".");
+  return {decoded.get(), decoded.get() + 4 * sdf_image_size * sdf_image_size};
+}
+
 GoalInstanceBuffer create_goal_instance_buffer(WGPUDevice device,
                                                std::span<const Instance> instances) {
   GoalInstanceBuffer goals;
@@ -229,7 +235,12 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
   WGPUQueue queue = context.queue();
   ScenePipeline p;
   p.frame_format_ = frame_format;
+  // The Compatibility level allows no view format but a texture's own.
   p.other_view_formats_ = context.is_core();
+  spdlog::info("Scene targets list {} ({} feature level)",
+               p.other_view_formats_ ? "both forms of the frame format as view formats"
+                                     : "only their own format as view format",
+               gpu::feature_level_name(context.feature_level()));
   const WGPUTextureFormat linear = gpu::linear_form(frame_format);
 
   // Shader modules.
@@ -304,10 +315,9 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
       blit_render_pipeline(device, blit_pipeline_layout.get(), blit.get(), "fs_main", frame_format);
 
   // The digits.
-  p.zero_texture_ = digit_texture(device, queue, model::digits::zero(), "Scene Zero SDF Texture",
-                                  "Invalid SDF image for 0.");
-  p.one_texture_ = digit_texture(device, queue, model::digits::one(), "Scene One SDF Texture",
-                                 "Invalid SDF image for 1.");
+  p.zero_texture_ =
+      digit_texture(device, queue, model::digits::zero(), 0, "Scene Zero SDF Texture");
+  p.one_texture_ = digit_texture(device, queue, model::digits::one(), 1, "Scene One SDF Texture");
   p.zero_view_ = gpu::TextureView(wgpuTextureCreateView(p.zero_texture_.get(), nullptr));
   p.one_view_ = gpu::TextureView(wgpuTextureCreateView(p.one_texture_.get(), nullptr));
   p.sdf_sampler_ = sampler(device, "SDF Texture Sampler", WGPUFilterMode::Linear);
@@ -343,12 +353,13 @@ FramebufferSetup ScenePipeline::framebuffer_setup(WGPUDevice device) const {
 
 void ScenePipeline::prepare(const Primitive& primitive, WGPUDevice device, WGPUQueue queue,
                             ui::Rectangle bounds) {
-  // 1. The fragment pipeline, only for a shader version it was not built from.
+  // 1. The fragment pipeline, only for a shader version it was not built from. It targets the tile
+  // layer's format: the frame format itself when that is an sRGB format.
   const VersionedShader& shader = primitive.frag_shader;
   if (shader.module && (!fragment_pipeline_ || fragment_version_ != shader.version)) {
-    fragment_pipeline_ = scene_render_pipeline(device, render_layout_.get(), shader.module->get(),
-                                               scene_vertex_.get(), "Scene ",
-                                               std::span(&quad_layout, 1), frame_format_, {});
+    fragment_pipeline_ = scene_render_pipeline(
+        device, render_layout_.get(), shader.module->get(), scene_vertex_.get(), "Scene ",
+        std::span(&quad_layout, 1), gpu::srgb_form(frame_format_), {});
     fragment_version_ = shader.version;
   }
 

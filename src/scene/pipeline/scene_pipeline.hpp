@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/context.hpp"
@@ -46,14 +47,21 @@ struct GoalInstanceBuffer {
 GoalInstanceBuffer create_goal_instance_buffer(WGPUDevice device,
                                                std::span<const Instance> instances);
 
+// The digit images are 32 x 32 multi-channel distance fields.
+inline constexpr std::uint32_t sdf_image_size = 32;
+
+// The pixels of a digit image (a PNG) as RGBA with opaque alpha. An image that does not decode or
+// is not 32 x 32 is a broken invariant: "Invalid SDF image for " the digit ".".
+std::vector<std::uint8_t> sdf_image_pixels(std::span<const std::uint8_t> png, int digit);
+
 // The GPU side of the scene, made once per renderer: the tile layer drawn by the graph's fragment
 // shader into a single-sample target, the goal rings and walkers into a 4x multisampled one, and
 // both (with the numerals between them when switched on) blended into the frame inside the
 // widget's rectangle.
 class ScenePipeline {
  public:
-  // Everything but the fragment pipeline, with 1024 x 1024 targets. The frame format must be an
-  // sRGB format (or the linear form of one).
+  // Everything but the fragment pipeline, with 1024 x 1024 targets. The frame format is meant to
+  // be an sRGB format: a linear one draws without errors but shows linear values unencoded.
   static ScenePipeline create(const gpu::Context& context, WGPUTextureFormat frame_format);
 
   // Uploads the frame's data (the aspect ratio from the widget bounds), rebuilds the fragment
