@@ -33,7 +33,7 @@ struct Primitive final : ui::ShaderPrimitive {
   std::span<const float> literal_values() const { return {literals.data(), literal_count}; }
 
   // The scene pipeline is made on the first scene primitive the renderer meets and kept in its
-  // storage for the renderer's life.
+  // storage for the renderer's life (defined with the pipeline, in scene/pipeline).
   void prepare(const ui::PrepareInput& input) override;
   void render(const ui::RenderInput& input) override;
 };
