@@ -137,6 +137,20 @@ TEST_F(SceneState, TheFramePrimitiveCopiesTheSceneAndRunsTheNumeralClock) {
   EXPECT_TRUE(*primitive->frag_shader.module);
 }
 
+TEST_F(SceneState, TheShaderProgramDrawsTheScenesPrimitive) {
+  auto made = make(cube_code(false));
+  ASSERT_TRUE(made) << made.error();
+  made->visible_characters = 4;
+  made->numerals_start = Scene::Clock::now() - 3s;
+  const SceneProgram<int> program(*made);
+  const auto drawn = program.draw(ui::Cursor::unavailable(), ui::Rectangle{0, 0, 640, 360});
+  const auto* primitive = dynamic_cast<const Primitive*>(drawn.get());
+  ASSERT_NE(primitive, nullptr);
+  EXPECT_EQ(primitive->visible_characters, 4u);
+  EXPECT_GE(primitive->uniforms.numeral_size, 3.0f);
+  EXPECT_LT(primitive->uniforms.numeral_size, 60.0f);
+}
+
 TEST(SceneShaderText, PreludeThenTheCubeThenTheOutputCode) {
   const std::string text = scene_shader_text(Interpolation::Centre, "CODE");
   EXPECT_EQ(text.find(scene_prelude(Interpolation::Centre)), 0u);
