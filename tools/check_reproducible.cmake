@@ -1,10 +1,24 @@
 # Runs TOOL with ARGS (a list) writing into the empty directory OUT, then requires OUT to hold
-# exactly the files of REFERENCE with identical bytes.
+# exactly the files of REFERENCE with identical bytes; or, given FILES (a list of
+# name=committed path), requires each named file of OUT to equal its committed file.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 execute_process(COMMAND "${TOOL}" ${ARGS} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${TOOL} failed: ${result}")
+endif()
+if(FILES)
+  foreach(pair IN LISTS FILES)
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 name)
+    list(GET parts 1 committed)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${committed}"
+                    RESULT_VARIABLE different)
+    if(different)
+      message(FATAL_ERROR "${name} differs from ${committed}")
+    endif()
+  endforeach()
+  return()
 endif()
 file(GLOB made RELATIVE "${OUT}" "${OUT}/*")
 file(GLOB committed RELATIVE "${REFERENCE}" "${REFERENCE}/*")

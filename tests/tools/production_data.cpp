@@ -1,0 +1,71 @@
+#include "production_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "nodes/animation/script_names.hpp"
+#include "nodes/animation/script_reader.hpp"
+
+namespace glint::test {
+namespace {
+
+std::string read(const std::string& relative) {
+  const std::string path = std::string(GLINT_SOURCE_DIR) + "/" + relative;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+const std::string& script_text() {
+  static const std::string text = read("assets/animation.ron");
+  return text;
+}
+
+const AnimatedGraph& script() {
+  static const AnimatedGraph parsed = [] {
+    auto result = parse_animation(script_text());
+    if (!result) {
+      ADD_FAILURE() << "the committed script does not read: " << result.error().to_string();
+      return AnimatedGraph{};
+    }
+    return std::move(*result);
+  }();
+  return parsed;
+}
+
+const std::vector<std::uint8_t>& soundtrack() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    const std::string text = read("assets/soundtrack.mp3");
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  }();
+  return bytes;
+}
+
+const std::vector<GoalReachTime>& goal_reach_times() {
+  static const std::vector<GoalReachTime> times = [] {
+    std::vector<GoalReachTime> out;
+    std::istringstream in(read("tools/arrangement/goal_reach_times.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string name;
+      std::uint64_t nanos = 0;
+      fields >> name >> nanos;
+      for (std::size_t k = 0; k < shader_function_names.size(); ++k) {
+        if (shader_function_names[k] == name) {
+          out.push_back({static_cast<ShaderFunction>(k), Duration::from_nanos(nanos)});
+        }
+      }
+    }
+    return out;
+  }();
+  return times;
+}
+
+}  // namespace glint::test
