@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "nodes/animation/script_names.hpp"
 #include "nodes/animation/script_reader.hpp"
+#include "platform/audio/mp3_decoder.hpp"
 
 namespace glint::test {
 namespace {
@@ -44,6 +46,34 @@ const std::vector<std::uint8_t>& soundtrack() {
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }();
   return bytes;
+}
+
+const DecodedSoundtrack& decoded_soundtrack() {
+  static const DecodedSoundtrack decoded = [] {
+    DecodedSoundtrack d;
+    auto decoder = sound::Mp3Decoder::open(soundtrack());
+    if (!decoder) {
+      ADD_FAILURE() << "the committed sound track does not open: " << decoder.error();
+      return d;
+    }
+    const sound::StreamFormat format = (*decoder)->format();
+    d.rate = format.sample_rate;
+    d.channels = format.channels;
+    d.length = (*decoder)->total_duration();
+    d.total_frames = (*decoder)->total_frames();
+    std::vector<float> buffer(8192 * std::max<std::uint32_t>(1, format.channels));
+    while (const std::size_t n = (*decoder)->read(buffer)) {
+      d.samples.insert(d.samples.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
+    }
+    return d;
+  }();
+  return decoded;
+}
+
+std::optional<Duration> soundtrack_length() {
+  auto decoder = sound::Mp3Decoder::open(soundtrack());
+  if (!decoder) return std::nullopt;
+  return (*decoder)->total_duration();
 }
 
 const std::vector<GoalReachTime>& goal_reach_times() {

@@ -9,7 +9,6 @@
 
 #include "arrangement/arrangement.hpp"
 #include "make_script/boot_conditions.hpp"
-#include "mp3/decode_mp3.hpp"
 #include "nodes/animation/graph_at.hpp"
 #include "nodes/animation/script_writer.hpp"
 #include "nodes/graph/elements/input_socket.hpp"
@@ -40,13 +39,11 @@ void for_each_link(const AnimatedGraph& s, Visit visit) {
   }
 }
 
-// The application's song length: the committed track's, as its Info header gives it.
+// The application's song length: the committed track's, as the player's decoder reports it.
 Duration song_length() {
-  long rate = 0;
-  const long long frames = tools::mp3_length(test::soundtrack(), &rate);
-  EXPECT_GT(frames, 0);
-  EXPECT_EQ(rate, 44100);
-  return Duration::from_nanos(static_cast<std::uint64_t>(frames) * 1'000'000'000ull / 44100ull);
+  static const std::optional<Duration> length = test::soundtrack_length();
+  EXPECT_TRUE(length.has_value());
+  return length.value_or(Duration::zero());
 }
 
 TEST(ProductionScript, ReadsAndWritesBackToTheSameText) {

@@ -1,4 +1,4 @@
-// The committed sound track, decoded as the application's player decodes it.
+// The committed sound track, decoded by the player's own decoder (libmpg123).
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,22 @@
 #include <string_view>
 
 #include "arrangement/arrangement.hpp"
-#include "mp3/decode_mp3.hpp"
 #include "production_data.hpp"
 
 namespace glint {
 namespace {
 
-const tools::DecodedMp3& decoded() {
-  static const tools::DecodedMp3 d = tools::decode_mp3(test::soundtrack());
-  return d;
-}
+using test::decoded_soundtrack;
 
 TEST(Soundtrack, DecodesToTheEndAtTheArrangementsLength) {
-  const tools::DecodedMp3& d = decoded();
-  EXPECT_EQ(d.error, "");
-  EXPECT_EQ(d.rate, 44100);
-  EXPECT_EQ(d.channels, 2);
-  const double seconds = static_cast<double>(d.frames()) / 44100.0;
-  EXPECT_NEAR(seconds, arrangement::length_seconds, arrangement::seconds_per_tick);
-  // The Info header tells a player the same length without decoding.
-  EXPECT_EQ(tools::mp3_length(test::soundtrack()), static_cast<long long>(d.frames()));
+  const test::DecodedSoundtrack& d = decoded_soundtrack();
+  EXPECT_EQ(d.rate, 44100u);
+  EXPECT_EQ(d.channels, 2u);
+  // The length the player reports before decoding is the length it decodes: nothing breaks off.
+  ASSERT_TRUE(d.total_frames.has_value());
+  EXPECT_EQ(*d.total_frames, d.frames());
+  ASSERT_TRUE(d.length.has_value());
+  EXPECT_NEAR(d.length->as_secs_f64(), arrangement::length_seconds, arrangement::seconds_per_tick);
 }
 
 TEST(Soundtrack, StartsWithATagNamingTheProductionThenAnInfoHeader) {
@@ -45,7 +41,7 @@ TEST(Soundtrack, StartsWithATagNamingTheProductionThenAnInfoHeader) {
 }
 
 // Energy above about 2 kHz in a stretch of the track, from a one-pole high-pass of the mix.
-std::vector<float> high_band(const tools::DecodedMp3& d) {
+std::vector<float> high_band(const test::DecodedSoundtrack& d) {
   std::vector<float> out(d.frames());
   const float a = std::exp(-2.0f * 3.14159265f * 2000.0f / 44100.0f);
   float low = 0.0f;
@@ -67,7 +63,7 @@ double mean_square(const std::vector<float>& x, double from, double to) {
 
 // Each time the walkers reach a goal, the bells ring: the high band jumps.
 TEST(Soundtrack, RingsAtEveryGoalReached) {
-  const std::vector<float> high = high_band(decoded());
+  const std::vector<float> high = high_band(decoded_soundtrack());
   const auto& goals = test::goal_reach_times();
   ASSERT_EQ(goals.size(), 9u);
   for (const auto& g : goals) {
@@ -79,7 +75,7 @@ TEST(Soundtrack, RingsAtEveryGoalReached) {
 }
 
 TEST(Soundtrack, EndsInSilence) {
-  const tools::DecodedMp3& d = decoded();
+  const test::DecodedSoundtrack& d = decoded_soundtrack();
   ASSERT_GT(d.frames(), 44100u);
   const auto last = d.samples.end() - 2 * 22050;
   EXPECT_LT(*std::max_element(last, d.samples.end(),

@@ -19,10 +19,33 @@
 #include "encode.hpp"
 #include "master.hpp"
 #include "measure.hpp"
-#include "mp3/decode_mp3.hpp"
+#include "platform/audio/mp3_decoder.hpp"
 #include "render.hpp"
 #include "score.hpp"
 #include "spectrogram.hpp"
+
+namespace {
+
+// The encoded track as the production's player decodes it.
+glint::music::Stereo decode(const std::vector<std::uint8_t>& mp3) {
+  auto decoder = glint::sound::Mp3Decoder::open(mp3);
+  if (!decoder || (*decoder)->format() != glint::sound::StreamFormat{44100, 2}) {
+    std::fprintf(stderr, "make_music: the encoded track does not decode as 44.1 kHz stereo\n");
+    std::exit(1);
+  }
+  glint::music::Stereo out;
+  std::vector<float> buffer(16384);
+  while (const std::size_t n = (*decoder)->read(buffer)) {
+    out.samples.insert(out.samples.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
+  }
+  if (out.frames() != (*decoder)->total_frames()) {
+    std::fprintf(stderr, "make_music: the encoded track breaks off\n");
+    std::exit(1);
+  }
+  return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace glint;
@@ -62,10 +85,7 @@ int main(int argc, char** argv) {
   Stereo mastered = master(mixed, targets);
   std::vector<std::uint8_t> mp3 = encode_mp3(mastered);
   {
-    const tools::DecodedMp3 first = tools::decode_mp3(mp3);
-    Stereo heard;
-    heard.samples = first.samples;
-    const Figures f = measure(heard);
+    const Figures f = measure(decode(mp3));
     targets.loudness_lufs += -16.0 - f.loudness_lufs;
     targets.true_peak_dbtp = std::min(-1.5, targets.true_peak_dbtp - (f.true_peak_dbtp + 1.5));
     mastered = master(mixed, targets);
@@ -82,14 +102,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const tools::DecodedMp3 decoded = tools::decode_mp3(mp3);
-  if (!decoded.error.empty() || decoded.rate != sample_rate || decoded.channels != 2) {
-    std::fprintf(stderr, "make_music: the encoded track does not decode: %s\n",
-                 decoded.error.c_str());
-    return 1;
-  }
-  Stereo played;
-  played.samples = decoded.samples;
+  const Stereo played = decode(mp3);
   const Figures d = measure(played);
   std::printf("mp3:    %zu bytes; %s\n", mp3.size(), describe(d).c_str());
 

@@ -42,6 +42,9 @@ std::optional<std::uint64_t> first_reach(const Precomputation& p, Vec2 goal) {
 }  // namespace
 
 const Precomputation& Composer::simulate(std::uint32_t until) {
+  if (b.version() == simulated_version_ && until <= simulated_until_) return last_;
+  simulated_version_ = b.version();
+  simulated_until_ = until;
   const Duration total = Duration::from_nanos(std::uint64_t{until} * 250'000'000);
   last_ = precompute_timeline(boot_input(b.script(), total));
   return last_;

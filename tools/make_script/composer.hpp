@@ -44,6 +44,8 @@ class Composer {
 
  private:
   Precomputation last_;
+  std::uint64_t simulated_version_ = ~std::uint64_t{0};
+  std::uint32_t simulated_until_ = 0;
   std::vector<GoalReach> reaches_;
 };
 

@@ -46,6 +46,7 @@ const AnimatedNode& ScriptBuilder::weight(Node n) const {
 
 Node ScriptBuilder::node(ShaderFunction kind, std::uint32_t at, Vec2 position,
                          std::initializer_list<Input> inputs) {
+  ++version_;
   const Sockets sockets = input_sockets(kind);
   if (inputs.size() > sockets.size()) composition_error("too many inputs", at, index_of(kind));
   check_unfrozen(at, "node added before the frozen tick");
@@ -71,6 +72,7 @@ Node ScriptBuilder::node(ShaderFunction kind, std::uint32_t at, Vec2 position,
 }
 
 void ScriptBuilder::end_node(Node n, std::uint32_t end) {
+  ++version_;
   AnimatedNode& w = weight(n);
   if (end <= w.visible.start.tick || w.visible.is_finite()) composition_error("bad end", n.index);
   check_unfrozen(end, "node ended before the frozen tick");
@@ -95,6 +97,7 @@ void ScriptBuilder::move(Node n, std::uint32_t at, Vec2 position) {
 }
 
 void ScriptBuilder::key(Node n, std::size_t socket, std::uint32_t at, float value) {
+  ++version_;
   AnimatedNode& w = weight(n);
   if (socket >= w.fields.size()) composition_error("no such socket", n.index);
   if (at < w.visible.start.tick) composition_error("key before the node exists", n.index, at);
@@ -113,6 +116,7 @@ void ScriptBuilder::key(Node n, std::size_t socket, std::uint32_t at, float valu
 }
 
 void ScriptBuilder::key_unread(Node n, std::size_t socket, std::uint32_t at, float value) {
+  ++version_;
   AnimatedNode& w = weight(n);
   if (socket >= w.fields.size()) composition_error("no such socket", n.index);
   if (at < w.visible.start.tick) composition_error("key before the node exists", n.index, at);
@@ -136,6 +140,7 @@ std::optional<Node> ScriptBuilder::source_of(Node to, std::size_t socket, std::u
 }
 
 LinkIndex ScriptBuilder::link(Node from, Node to, std::size_t socket, std::uint32_t at) {
+  ++version_;
   const AnimatedNode& target = weight(to);
   const AnimatedNode& source = weight(from);
   if (socket >= target.fields.size()) composition_error("no such socket", to.index);
@@ -151,6 +156,7 @@ LinkIndex ScriptBuilder::link(Node from, Node to, std::size_t socket, std::uint3
 }
 
 void ScriptBuilder::end_link(LinkIndex l, std::uint32_t end) {
+  ++version_;
   auto* link = script_.source.link(l);
   if (link == nullptr) composition_error("no such link", l);
   AnimatedLink& w = link->weight;
@@ -181,6 +187,7 @@ void ScriptBuilder::text(std::uint32_t appear, std::uint32_t disappear, std::str
 }
 
 void ScriptBuilder::goal(Vec2 position, ShaderFunction unlocks) {
+  ++version_;
   script_.goals.push_back(GoalUnlock{position, unlocks});
 }
 

@@ -82,6 +82,9 @@ class ScriptBuilder {
   Vec2 position_of(Node n) const;
   ShaderFunction kind_of(Node n) const;
   const AnimatedGraph& script() const { return script_; }
+  // Counts the changes that the walkers can see (nodes, links, literals, goals), so that a
+  // simulation of an unchanged script need not be run again.
+  std::uint64_t version() const { return version_; }
 
  private:
   AnimatedNode& weight(Node n);
@@ -92,6 +95,7 @@ class ScriptBuilder {
   AnimatedGraph script_;
   std::uint32_t frozen_ = 0;
   std::uint32_t limit_ = 0xFFFF'FFFFu;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace glint::tools
