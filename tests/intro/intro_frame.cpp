@@ -1,0 +1,43 @@
+#include "intro_frame.hpp"
+
+#include "model/model_assets.hpp"
+#include "model/model_loading.hpp"
+
+namespace glint::intro::testing {
+
+const BindPositions& bind_positions() {
+  static const BindPositions bind = [] {
+    const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
+    BindPositions b;
+    for (std::size_t j = 0; j < b.size(); ++j) b[j] = {loaded[j][0], loaded[j][1]};
+    return b;
+  }();
+  return bind;
+}
+
+gpu::Image draw_frame(const gpu::Context& context, ui::PipelineStorage& storage,
+                      const Primitive& primitive, std::uint32_t width, std::uint32_t height,
+                      ui::ClipBounds clip, WGPUColor clear) {
+  gpu::OffscreenTarget target =
+      gpu::create_offscreen_target(context, width, height, frame_format, "Intro Test Frame");
+  Primitive frame = primitive;
+  frame.prepare(ui::PrepareInput{context, context.device(), context.queue(), frame_format, storage,
+                                 primitive.bounds, ui::Viewport{width, height, 1.0f}});
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
+  {
+    const WGPURenderPassColorAttachment attachment{.view = target.view.get(),
+                                                   .loadOp = WGPULoadOp::Clear,
+                                                   .storeOp = WGPUStoreOp::Store,
+                                                   .clearValue = clear};
+    const WGPURenderPassDescriptor descriptor{.label = gpu::to_wgpu("Intro Test Clear"),
+                                              .colorAttachmentCount = 1,
+                                              .colorAttachments = &attachment};
+    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &descriptor));
+    wgpuRenderPassEncoderEnd(pass.get());
+  }
+  frame.render(ui::RenderInput{encoder.get(), storage, target.view.get(), clip});
+  gpu::submit(context, std::move(encoder));
+  return gpu::read_texture(context, target.texture.get());
+}
+
+}  // namespace glint::intro::testing
