@@ -2,18 +2,6 @@
 
 namespace glint::intro {
 
-Mat4 operator*(const Mat4& a, const Mat4& b) {
-  Mat4 product;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a.at(r, k) * b.at(k, c);
-      product.at(r, c) = sum;
-    }
-  }
-  return product;
-}
-
 Mat4 look_at(Vec3 eye, Vec3 target, Vec3 up) {
   const Vec3 forward = normalize(target - eye);
   const Vec3 side = normalize(cross(forward, up));

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "intro/camera.hpp"
+
 namespace glint::intro {
 namespace {
 

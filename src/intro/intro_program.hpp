@@ -5,9 +5,9 @@
 #include "character/skeleton.hpp"
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
-#include "intro/camera.hpp"
 #include "intro/primitive.hpp"
 #include "intro/tube_uniforms.hpp"
+#include "intro/vector_math.hpp"
 #include "platform/ui/widgets/shader.hpp"
 
 namespace glint::intro {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "intro/camera.hpp"
+#include "intro/vector_math.hpp"
 
 namespace glint::intro {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "character/skeleton.hpp"
-#include "intro/camera.hpp"
+#include "intro/vector_math.hpp"
 #include "intro/tube_uniforms.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/handle.hpp"
