@@ -21,6 +21,16 @@ TEST(PortPositions, InputPortsOfEveryShape) {
   const PortCase cases[] = {
       {F::Add, 0, {-0.95f, 0.3f}},
       {F::Add, 1, {-0.95f, -0.3f}},
+      {F::Multiply, 1, {-0.95f, -0.3f}},
+      {F::Divide, 0, {-0.95f, 0.3f}},
+      {F::Subtract, 1, {-0.95f, -0.3f}},
+      {F::Step, 0, {-0.95f, 0.3f}},
+      {F::Modulo, 1, {-0.95f, -0.3f}},
+      {F::Atan2, 1, {-0.95f, -0.3f}},
+      {F::InputX, 0, {-0.95f, 0.3f}},
+      {F::InputY, 0, {-0.95f, 0.3f}},
+      {F::InputT, 0, {-0.95f, 0.3f}},
+      {F::Cube, 1, {-0.95f, -0.3f}},
       {F::Cube, 3, {-0.95f, -1.5f}},
       {F::Abs, 0, {-1.1f, 0.0f}},
       {F::Sqrt, 0, {-1.1f, 0.0f}},
@@ -28,6 +38,8 @@ TEST(PortPositions, InputPortsOfEveryShape) {
       {F::Output, 0, {-1.1f, 0.0f}},
       {F::LineStep, 0, {-1.0001f, 0.2994f}},
       {F::LineStep, 1, {-1.0001f, -0.2994f}},
+      {F::LineStep, 2, {-0.7565f, -0.8464f}},
+      {F::LineStep, 3, {-0.3115f, -1.2472f}},
   };
   for (const auto& c : cases) {
     const Vec2 o = port_positions::input_offset(c.kind, c.socket);

@@ -1,0 +1,127 @@
+#include "nodes/noodle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/fatal.hpp"
+#include "nodes/port_positions.hpp"
+
+namespace glint::nodes {
+namespace {
+
+float length(Vec2 v) { return std::sqrt(length_squared(v)); }
+
+// Saturating conversion: negative and NaN give 0, values past the range its maximum.
+std::uint32_t segment_count(float segments) {
+  if (!(segments > 0.0f)) return 0;
+  if (segments >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(segments);
+}
+
+// The unit tangent at t. Where the curve stops for an instant (a link whose ends are straight
+// above each other has a zero first derivative at both ends) the segment's own direction stands
+// in for it, so that no end of a tube is lost to a division by zero.
+Vec2 unit_tangent(const Noodle& noodle, float t, Vec2 chord) {
+  const Vec2 d = noodle.tangent(t);
+  const float l = length(d);
+  if (l > 0.0f) return d / l;
+  const float c = length(chord);
+  return c > 0.0f ? chord / c : Vec2{1.0f, 0.0f};
+}
+
+const EditorNode& live_node(const EditorGraph& graph, NodeIndex n) {
+  const EditorNode* node = graph.graph.node_weight(n);
+  if (node == nullptr) fatal("Link refers to a node that does not exist!");
+  return *node;
+}
+
+void append_links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
+                  std::vector<LinkInstance>& out) {
+  for (LinkIndex l = 0; l < graph.graph.graph().link_bound(); ++l) {
+    auto curve = noodle_curve(graph, l);
+    if (!curve) continue;
+    Noodle noodle = curve->second;
+    if (l == moving) noodle = noodle_between(noodle.start, point);
+    noodle_segments(noodle, out);
+  }
+}
+
+std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point) {
+  std::vector<LinkInstance> out;
+  out.reserve(std::max<std::size_t>(4, graph.graph.graph().link_count() * 16));
+  append_links(graph, moving, point, out);
+  return out;
+}
+
+}  // namespace
+
+Noodle noodle_between(Vec2 from, Vec2 to) {
+  const float a = 0.4f * std::abs(to.x - from.x);
+  const Vec2 p1 = from + Vec2{a, 0.0f};
+  const Vec2 p2 = to - Vec2{a, 0.0f};
+  return Noodle{
+      .start = from,
+      .c1 = 3.0f * (p1 - from),
+      .c2 = 3.0f * (from - 2.0f * p1 + p2),
+      .c3 = to - 3.0f * p2 + 3.0f * p1 - from,
+      .width = noodle_width,
+      .segments = std::trunc(length(to - from) / noodle_segment_length),
+  };
+}
+
+Vec2 link_start(const EditorNode& node) {
+  return port_positions::output(node).value_or(node.position + output_socket_centre);
+}
+
+std::optional<std::pair<LinkIndex, Noodle>> noodle_curve(const EditorGraph& graph, LinkIndex link) {
+  const auto* l = graph.graph.link(link);
+  if (l == nullptr) return std::nullopt;
+  const EditorNode& source = live_node(graph, l->source);
+  const EditorNode& target = live_node(graph, l->target);
+  return std::pair{link,
+                   noodle_between(link_start(source), port_positions::input(target, l->weight))};
+}
+
+std::optional<Noodle> dummy_noodle(const NodeGraph& nodes, NodeIndex node, std::uint32_t socket,
+                                   Vec2 point) {
+  const EditorNode* target = nodes.node_weight(node);
+  if (target == nullptr) return std::nullopt;
+  return noodle_between(point, port_positions::input(*target, socket));
+}
+
+void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out) {
+  const std::uint32_t n = segment_count(noodle.segments);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const float t0 = static_cast<float>(i) / noodle.segments;
+    const float t1 = static_cast<float>(i + 1) / noodle.segments;
+    const Vec2 start = noodle.at(t0);
+    const Vec2 end = noodle.at(t1);
+    out.push_back(LinkInstance{
+        .colour = link_colour,
+        .start_position = start,
+        .end_position = end,
+        .start_direction = unit_tangent(noodle, t0, end - start),
+        .end_direction = unit_tangent(noodle, t1, end - start),
+        .radius = noodle.width,
+    });
+  }
+}
+
+std::vector<LinkInstance> collect_link_instances(const EditorGraph& graph) {
+  return links(graph, no_index, {});
+}
+
+std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& graph,
+                                                            LinkIndex moving, Vec2 point) {
+  return links(graph, moving, point);
+}
+
+std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& graph,
+                                                            const Noodle& dummy) {
+  std::vector<LinkInstance> out = links(graph, no_index, {});
+  noodle_segments(dummy, out);
+  return out;
+}
+
+}  // namespace glint::nodes

@@ -1,0 +1,21 @@
+#include "nodes/symbol_meshes.hpp"
+
+#include "model/model_loading.hpp"
+#include "nodes/animation/script_names.hpp"
+
+namespace glint::nodes {
+
+std::array<DrawBuffers, shader_function_count> symbol_meshes(
+    WGPUDevice device, std::array<gpu::Buffer, shader_function_count> instance_buffers) {
+  std::array<DrawBuffers, shader_function_count> meshes;
+  for (std::size_t k = 0; k < shader_function_count; ++k) {
+    const auto model = model::load_symbol_model(k);
+    meshes[k] = DrawBuffers{
+        .instance_buffer = {std::move(instance_buffers[k]), 0, symbols_per_kind},
+        .model_buffers = gpu::ModelBuffers::create(model, device, shader_function_names[k]),
+    };
+  }
+  return meshes;
+}
+
+}  // namespace glint::nodes
