@@ -109,8 +109,12 @@ std::vector<NodeInstance> collect_node_instances(const NodeEditor& editor, float
 }
 
 std::vector<SocketInstance> collect_socket_instances(const NodeEditor& editor) {
+  std::size_t count = 0;
+  for_each_live_node(editor.graph, [&](NodeIndex, const EditorNode& node) {
+    count += node.sockets.size() + (node.function == ShaderFunction::Output ? 0 : 1);
+  });
   std::vector<SocketInstance> out;
-  out.reserve(at_least_four(editor.graph.graph.graph().node_count() * 3));
+  out.reserve(at_least_four(count));
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
     for (std::uint32_t s = 0; s < node.sockets.size(); ++s) {
       out.push_back({port_positions::input(node, s), input_socket_highlight(editor, n, s)});
@@ -128,7 +132,7 @@ std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
                                                        std::chrono::steady_clock::time_point now) {
   const auto order = graph.graph.topological_order();
   std::vector<PreviewInstance> out;
-  out.reserve(at_least_four(0));
+  out.reserve(at_least_four(order.size()));
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     const EditorNode* node = graph.graph.node_weight(order[k]);
     if (node == nullptr) continue;
@@ -140,7 +144,14 @@ std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
 }
 
 SymbolVariants collect_symbol_instances(const NodeEditor& editor, float aspect) {
+  std::array<std::size_t, shader_function_count> counts{};
+  for_each_live_node(editor.graph,
+                     [&](NodeIndex, const EditorNode& node) { ++counts[index_of(node.function)]; });
+  for (ShaderFunction kind : editor.menu) ++counts[index_of(kind)];
   SymbolVariants variants;
+  for (std::size_t k = 0; k < shader_function_count; ++k) {
+    if (counts[k] != 0) variants[k].reserve(counts[k]);
+  }
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
     variants[index_of(node.function)].push_back(
         {.position = node.position, .selected = node_highlight(editor, n), .menu = 0.0f});

@@ -22,10 +22,12 @@ std::uint32_t segment_count(float segments) {
 // The unit tangent at t. Where the curve stops for an instant (a link whose ends are straight
 // above each other has a zero first derivative at both ends) the segment's own direction stands
 // in for it, so that no end of a tube is lost to a division by zero.
-Vec2 unit_tangent(const Noodle& noodle, float t, Vec2 chord) {
+[[gnu::always_inline]] inline Vec2 unit_tangent(const Noodle& noodle, float t, Vec2 chord) {
   const Vec2 d = noodle.tangent(t);
   const float l = length(d);
-  if (l > 0.0f) return d / l;
+  if (l > 0.0f) [[likely]] {
+    return d / l;
+  }
   const float c = length(chord);
   return c > 0.0f ? chord / c : Vec2{1.0f, 0.0f};
 }
@@ -36,21 +38,27 @@ const EditorNode& live_node(const EditorGraph& graph, NodeIndex n) {
   return *node;
 }
 
-void append_links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
-                  std::vector<LinkInstance>& out) {
+// The noodle of every link, in link index order, with link `moving` re-curved to `point`.
+template <class F>
+void for_each_noodle(const EditorGraph& graph, LinkIndex moving, Vec2 point, F&& f) {
   for (LinkIndex l = 0; l < graph.graph.graph().link_bound(); ++l) {
     auto curve = noodle_curve(graph, l);
     if (!curve) continue;
-    Noodle noodle = curve->second;
-    if (l == moving) noodle = noodle_between(noodle.start, point);
-    noodle_segments(noodle, out);
+    f(l == moving ? noodle_between(curve->second.start, point) : curve->second);
   }
 }
 
-std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point) {
+// The segments of every link, then those of `extra` (when given), in a list allocated once.
+std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
+                                const Noodle* extra) {
+  std::size_t count = extra != nullptr ? segment_count(extra->segments) : 0;
+  for_each_noodle(graph, moving, point,
+                  [&](const Noodle& noodle) { count += segment_count(noodle.segments); });
   std::vector<LinkInstance> out;
-  out.reserve(std::max<std::size_t>(4, graph.graph.graph().link_count() * 16));
-  append_links(graph, moving, point, out);
+  out.reserve(std::max<std::size_t>(4, count));
+  for_each_noodle(graph, moving, point,
+                  [&](const Noodle& noodle) { noodle_segments(noodle, out); });
+  if (extra != nullptr) noodle_segments(*extra, out);
   return out;
 }
 
@@ -92,36 +100,40 @@ std::optional<Noodle> dummy_noodle(const NodeGraph& nodes, NodeIndex node, std::
 
 void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out) {
   const std::uint32_t n = segment_count(noodle.segments);
+  if (n == 0) return;
+  // Each knot's point and tangent serve the segments on both sides of it.
+  Vec2 start = noodle.at(0.0f);
+  Vec2 end = noodle.at(1.0f / noodle.segments);
+  Vec2 start_direction = unit_tangent(noodle, 0.0f, end - start);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const float t0 = static_cast<float>(i) / noodle.segments;
     const float t1 = static_cast<float>(i + 1) / noodle.segments;
-    const Vec2 start = noodle.at(t0);
-    const Vec2 end = noodle.at(t1);
+    if (i != 0) end = noodle.at(t1);
+    const Vec2 end_direction = unit_tangent(noodle, t1, end - start);
     out.push_back(LinkInstance{
         .colour = link_colour,
         .start_position = start,
         .end_position = end,
-        .start_direction = unit_tangent(noodle, t0, end - start),
-        .end_direction = unit_tangent(noodle, t1, end - start),
+        .start_direction = start_direction,
+        .end_direction = end_direction,
         .radius = noodle.width,
     });
+    start = end;
+    start_direction = end_direction;
   }
 }
 
 std::vector<LinkInstance> collect_link_instances(const EditorGraph& graph) {
-  return links(graph, no_index, {});
+  return links(graph, no_index, {}, nullptr);
 }
 
 std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& graph,
                                                             LinkIndex moving, Vec2 point) {
-  return links(graph, moving, point);
+  return links(graph, moving, point, nullptr);
 }
 
 std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& graph,
                                                             const Noodle& dummy) {
-  std::vector<LinkInstance> out = links(graph, no_index, {});
-  noodle_segments(dummy, out);
-  return out;
+  return links(graph, no_index, {}, &dummy);
 }
 
 }  // namespace glint::nodes

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   EditorGraph graph = testing::every_kind();
   auto preview = initial_preview_shader(context, graph, std::chrono::steady_clock::now());
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
-  editor.zoom = 16.0f;
+  editor.zoom = 14.0f;
   editor.pan = {0.0f, 0.0f};
   editor.selection = {6};
   editor.menu = {ShaderFunction::Add, ShaderFunction::Sin, ShaderFunction::InputX};
