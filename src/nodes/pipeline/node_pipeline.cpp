@@ -410,12 +410,10 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
   p.symbols_ = symbol_meshes(device, std::move(symbol_buffers));
   p.preview_tray_ = gpu::ModelBuffers::create(
       model::load_morph_model(model::assets::preview_tray()), device, "Node Preview Tray");
-  p.node_body_ = DrawBuffers{
-      .instance_buffer =
-          instance_buffer<NodeInstance>(device, "Node body instance buffer", max_nodes),
-      .model_buffers = gpu::ModelBuffers::create(
-          model::load_static_model(model::assets::node_body()), device, "Node Body"),
-  };
+  p.node_body_.model_buffers = gpu::ModelBuffers::create(
+      model::load_static_model(model::assets::node_body()), device, "Node Body");
+  p.node_body_.instance_buffer =
+      instance_buffer<NodeInstance>(device, "Node body instance buffer", max_nodes);
   const auto ring = ring_vertices();
   p.ring_buffer_ = gpu::create_buffer_with_data(device, "Noodle vertex buffer",
                                                 WGPUBufferUsage::Vertex, ring.data(), sizeof ring);
