@@ -44,7 +44,8 @@ struct GraphPrimitive final : ui::ShaderPrimitive {
   float time = 0;
 
   // The toolkit's hooks: prepare makes the renderer's node pipeline on first use and uploads
-  // this frame into it; render records its passes into the frame inside the clip rectangle.
+  // this frame into it; render records its passes into the frame inside the clip rectangle
+  // (defined with the pipeline, in nodes/pipeline).
   void prepare(const ui::PrepareInput& input) override;
   void render(const ui::RenderInput& input) override;
 };
