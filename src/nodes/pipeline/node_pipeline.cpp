@@ -638,9 +638,11 @@ bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, Cl
                                 0);
     };
     draw_strips(link_pipeline_.get(), ring_buffer_.get(), ring_vertex_count, links_);
-    draw_strips(socket_pipeline_.get(), quad_buffer_.get(), 4, sockets_);
-    // The previews last: they blend over everything and write no depth.
+    // The previews blend over what lies behind them and write no depth. The sockets come after
+    // them: a socket's square writes depth where its disc is transparent too, and would hide the
+    // part of a preview under it.
     draw_strips(preview_pipeline_.get(), quad_buffer_.get(), 4, previews_);
+    draw_strips(socket_pipeline_.get(), quad_buffer_.get(), 4, sockets_);
     wgpuRenderPassEncoderEnd(p);
   }
 

@@ -333,6 +333,27 @@ TEST_F(NodePixels, AnOpenPreviewShowsItsNodesValueAcrossTheQuad) {
   EXPECT_EQ(at(wide, pixel(editor, Vec2{-6, -3} + Vec2{0, -0.9f})), blue);
 }
 
+TEST_F(NodePixels, ASocketOverAnOpenPreviewCoversOnlyItsDisc) {
+  // The Output node's input socket lies over the InputX node's open preview, left of its body.
+  EditorGraph graph =
+      testing::test_graph({{F::InputX, {0, 0}, true}, {F::Output, {1.15f, -0.9f}}}, {});
+  auto preview = initial_preview_shader(context(), graph, now);
+  ASSERT_TRUE(preview->shader);
+  NodeEditor editor = testing::test_editor(std::move(graph), preview);
+  editor.zoom = 1.5f;
+  editor.pan = {0, 0.9f / (1.5f * bounds.height / bounds.width)};
+  const gpu::Image image = draw(editor, frame());
+  const Vec2 socket{0.05f, -0.9f};
+  EXPECT_EQ(at(image, pixel(editor, socket)), white);
+  // Inside the socket's square but outside its disc, the preview shows x as on the rest of it.
+  for (Vec2 corner : {Vec2{-0.08f, 0.08f}, Vec2{-0.08f, -0.08f}}) {
+    const Vec2 p = socket + corner;
+    const float u = (p.x + 0.55f) / 1.1f;
+    EXPECT_TRUE(near(at(image, pixel(editor, p)), {srgb(u), srgb(u), srgb(u), 255}, 8))
+        << corner.x << " " << corner.y;
+  }
+}
+
 // The toolkit draws the program's primitive through its own renderer, keeping one pipeline.
 TEST_F(NodePixels, TheShaderWidgetRunsTheProgramThroughTheToolkit) {
   struct Shown {
