@@ -103,9 +103,9 @@ TEST(EmbeddedModels, NodeBodyCoversTheNodeShapeInNodeUnits) {
   const auto body = load_static_model(assets::node_body());
   expect_triangle_list(body);
   const Bounds b = bounds_of(body);
-  // Across from the input side to the output socket stub; graph y is minus model z.
+  // Across from the input side to the help button's knob; graph y is minus model z.
   EXPECT_NEAR(b.low[0], -0.9f, 0.02f);
-  EXPECT_NEAR(b.high[0], 0.95f, 0.03f);
+  EXPECT_NEAR(b.high[0], 0.925f, 0.01f);
   EXPECT_LT(-b.high[2], -0.25f);  // the disc reaches below the bar
   EXPECT_GT(-b.low[2], 0.45f);    // and above it, up to the help button
   EXPECT_GE(b.low[1], 0.0f);
@@ -159,10 +159,10 @@ TEST(EmbeddedModels, NodeBodyIsTheShapeThatThePointerHits) {
   for (const auto& p : outside) {
     EXPECT_FALSE(covers(body, p[0], p[1], graph_point)) << p[0] << ", " << p[1];
   }
-  // The output socket's stub reaches out towards the socket centre at (0.95, 0), and the help
-  // button's knob sits where the pointer finds the help button, around (1.1, 0.23).
-  EXPECT_TRUE(covers(body, 0.88f, 0, graph_point));
+  // The help button's knob sits where the pointer finds the help button, around (1.1, 0.23).
+  // The output socket's stub is not the body's: the Output node has no output.
   EXPECT_TRUE(covers(body, 0.87f, 0.36f, graph_point));
+  EXPECT_FALSE(covers(body, 0.88f, 0, graph_point));
   EXPECT_FALSE(covers(body, 0.75f, 0.42f, graph_point));
 }
 
@@ -212,6 +212,9 @@ TEST(EmbeddedModels, EverySymbolLoadsInKindOrder) {
     for (const ModelVertex& v : symbol.vertices) {
       ASSERT_TRUE(v.colour[3] == 0.0f || v.colour[3] == 1.0f);
     }
+    // Every kind with an output carries the stub that reaches out towards its output socket at
+    // (0.95, 0).
+    EXPECT_EQ(covers(symbol, 0.88f, 0, graph_point), k != index_of(ShaderFunction::Output));
     sizes.insert(symbol.vertices.size());
   }
   EXPECT_GT(sizes.size(), 10u);  // the symbols are different models

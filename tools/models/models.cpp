@@ -186,9 +186,6 @@ Mesh make_node_body() {
   // The dark plate on which the kind's symbol sits, with a metal rim.
   add_disc_slab(mesh, kPlateU, kPlateV, 0.31f, {0.13f, 0.03f, 0.015f, 3, 3, 96}, kMetal, kMetal,
                 kDark);
-  // The output socket's metal stub.
-  add_tube(mesh, {plan(0.72f, 0.0f, 0.08f), plan(0.9f, 0.0f, 0.08f)}, 0.05f, true, 16, kUp,
-           solid(kMetal));
   // The help button: a knob in the main colour on a metal arm, above and right of the plate.
   add_tube(mesh, {plan(0.7f, 0.3f, 0.06f), plan(0.85f, 0.355f, 0.06f)}, 0.03f, true, 12, kUp,
            solid(kMetal));
@@ -212,7 +209,10 @@ Mesh make_preview_tray() {
   return mesh;
 }
 
-Mesh make_symbol(int index) {
+namespace {
+
+// The kind's mark on the plate.
+Mesh symbol_mark(int index) {
   Mesh mesh;
   switch (index) {
     case 0:  // Add
@@ -293,6 +293,21 @@ Mesh make_symbol(int index) {
       return symbol_cube();
     default:
       break;
+  }
+  return mesh;
+}
+
+constexpr int kOutputKind = 13;
+
+}  // namespace
+
+Mesh make_symbol(int index) {
+  Mesh mesh = symbol_mark(index);
+  // The output socket's metal stub, from the plate out under the socket's disc. It belongs to
+  // the kinds and not to the body they share: an Output node has no output.
+  if (index != kOutputKind) {
+    add_tube(mesh, {plan(0.72f, 0.0f, 0.08f), plan(0.9f, 0.0f, 0.08f)}, 0.05f, true, 16, kUp,
+             solid(kSymbolMetal));
   }
   return mesh;
 }

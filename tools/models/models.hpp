@@ -31,7 +31,8 @@ inline const JointSpec kCharacterJoints[7] = {
 Mesh make_character();
 Mesh make_node_body();
 Mesh make_preview_tray();
-// The symbol of node kind `index` (0..15 in node kind order).
+// The symbol of node kind `index` (0..15 in node kind order), with the metal stub out to the
+// output socket for every kind that has an output (all but Output).
 Mesh make_symbol(int index);
 
 // File stem of each symbol model, in node kind order.

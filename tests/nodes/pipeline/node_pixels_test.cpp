@@ -195,6 +195,24 @@ TEST_F(NodePixels, SocketsAreWhiteDiscsLargerWhenSelected) {
   EXPECT_EQ(at(image, pixel(editor, socket + Vec2{0, 0.16f})), blue);
 }
 
+TEST_F(NodePixels, AnOutputNodeShowsNoOutputPort) {
+  // Every other kind has a metal stub out to its output socket at (0.95, 0), under the socket's
+  // disc; the Output node has neither, and the frame shows right of its body.
+  NodeEditor editor = testing::test_editor(
+      testing::test_graph({{F::Output, {-1, 0.6f}}, {F::Add, {-1, -0.6f}}}, {}));
+  editor.zoom = 2;
+  const gpu::Image image = draw(editor, frame());
+  for (float x : {0.86f, 0.9f, 0.95f}) {
+    EXPECT_EQ(at(image, pixel(editor, Vec2{-1, 0.6f} + Vec2{x, 0})), blue) << x;
+  }
+  EXPECT_EQ(at(image, pixel(editor, Vec2{-1, -0.6f} + Vec2{0.95f, 0})), white);
+  // Between the Add node's plate and its socket's disc lies the stub.
+  const Rgba stub = at(image, pixel(editor, Vec2{-1, -0.6f} + Vec2{0.83f, 0}));
+  EXPECT_EQ(stub[3], 255);
+  EXPECT_NE(stub, blue);
+  EXPECT_NE(stub, white);
+}
+
 TEST_F(NodePixels, ASelectedNodeHasAWhiteRim) {
   NodeEditor editor =
       testing::test_editor(testing::test_graph({{F::Add, {-1, 0.3f}}, {F::Add, {1, -0.5f}}}, {}));
