@@ -417,6 +417,18 @@ TEST_F(ScenePixels, PrepareRebuildsOnlyWhatChanged) {
   EXPECT_TRUE(p.numerals());
 }
 
+// A scene of no pixels (the window shrunk to nothing in one direction) still draws: its layers
+// keep at least one pixel, so the frame is not lost to an invalid target.
+TEST_F(ScenePixels, AnEmptySceneSizeStillDrawsTheFrame) {
+  for (const SceneBufferSize size : {SceneBufferSize{0, 0}, SceneBufferSize{48, 0}}) {
+    Scene s = scene(constant_code(), view_uniforms(0.0f), 1, 1);
+    s.scene_buffer_size = size;
+    const gpu::Image image =
+        draw_frame(context(), pipeline(), *draw_scene(s, Scene::Clock::now()), 32, 32);
+    EXPECT_EQ(at(image, 16, 16), background_rgba) << size.width << "x" << size.height;
+  }
+}
+
 // The toolkit's renderer makes the pipeline on the first scene primitive and keeps it; a linear
 // frame format draws too (the layers are then put in unencoded).
 TEST_F(ScenePixels, PrimitivesMakeTheirPipelineOnceInTheRenderersStorage) {

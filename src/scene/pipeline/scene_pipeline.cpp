@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -386,8 +387,10 @@ void ScenePipeline::prepare(const Primitive& primitive, WGPUDevice device, WGPUQ
     goals_.count = std::uint32_t(goals.size());
   }
 
-  // 7. Targets of the scene's pixel size.
-  const SceneBufferSize size = primitive.scene_buffer_size;
+  // 7. Targets of the scene's pixel size. A texture cannot be empty, and an invalid target would
+  // fail the whole frame's commands, so a scene of no pixels keeps one.
+  const SceneBufferSize size{std::max(primitive.scene_buffer_size.width, 1u),
+                             std::max(primitive.scene_buffer_size.height, 1u)};
   if (size != framebuffer_.size) {
     framebuffer_ = SceneFramebuffer::create(framebuffer_setup(device), size.width, size.height);
     msaa_framebuffer_ =

@@ -66,7 +66,7 @@ class ScenePipeline {
 
   // Uploads the frame's data (the aspect ratio from the widget bounds), rebuilds the fragment
   // pipeline when the primitive's shader version differs from the built one, grows the goal
-  // buffer when needed and resizes the targets to the primitive's scene size.
+  // buffer when needed and resizes the targets to the primitive's scene size (at least 1 x 1).
   void prepare(const Primitive& primitive, WGPUDevice device, WGPUQueue queue,
                ui::Rectangle bounds);
 
