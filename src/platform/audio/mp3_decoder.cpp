@@ -13,7 +13,8 @@ namespace {
 mpg123_ssize_t read_memory(void* handle, void* buffer, std::size_t size) {
   auto& memory = *static_cast<Mp3Decoder::Memory*>(handle);
   const std::size_t count = std::min(size, memory.bytes.size() - memory.offset);
-  std::memcpy(buffer, memory.bytes.data() + memory.offset, count);
+  // An empty span may have no data pointer at all, which memcpy must not be given.
+  if (count > 0) std::memcpy(buffer, memory.bytes.data() + memory.offset, count);
   memory.offset += count;
   return static_cast<mpg123_ssize_t>(count);
 }
