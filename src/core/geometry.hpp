@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace glint {
 
-// The small geometry records shared by the text, toolkit and GPU layers, in float pixels (logical
-// or physical, as the user says). A point is a place, a vector the offset between two places.
+// The small geometry records shared by the text, toolkit and GPU layers. Points, vectors, sizes
+// and rectangles are in float pixels (logical or physical, as the user says); a point is a place,
+// a vector the offset between two places. Pixel rectangles count whole pixels.
 struct Point {
   float x = 0;
   float y = 0;
@@ -55,6 +57,16 @@ struct Rectangle {
     if (!(right > left) || !(bottom > top)) return {left, top, 0, 0};
     return {left, top, right - left, bottom - top};
   }
+};
+
+// A rectangle of whole pixels of an image or a frame (texels of an atlas, physical pixels of a
+// window), with its top-left corner at (x, y).
+struct PixelRectangle {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const PixelRectangle&) const = default;
 };
 
 }  // namespace glint

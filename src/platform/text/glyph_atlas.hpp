@@ -5,16 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "core/geometry.hpp"
+
 namespace glint::text {
 
 // A rectangle of atlas pixels.
-struct AtlasRegion {
-  uint32_t x = 0;
-  uint32_t y = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool operator==(const AtlasRegion&) const = default;
-};
+using AtlasRegion = PixelRectangle;
 
 // A single-channel 8-bit coverage image on the CPU into which glyph bitmaps are packed in shelves,
 // for upload to a GPU texture. It starts square at `initial_size` and doubles in both directions

@@ -52,13 +52,7 @@ struct Viewport {
 };
 
 // A rectangle of physical pixels.
-struct ClipBounds {
-  uint32_t x = 0;
-  uint32_t y = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool operator==(const ClipBounds&) const = default;
-};
+using ClipBounds = PixelRectangle;
 
 struct PrepareInput {
   const gpu::Context& gpu;
