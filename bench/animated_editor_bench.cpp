@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <random>
 
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/graph_at.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/script/graph_at.hpp"
 
 namespace glint {
 namespace {

@@ -16,8 +16,8 @@
 #include <new>
 #include <string>
 
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/readback.hpp"
 #include "scene/pipeline/scene_pipeline.hpp"

@@ -12,9 +12,9 @@
 
 #include "core/utf8.hpp"
 #include "demo/console.hpp"
-#include "nodes/animation/script_names.hpp"
-#include "nodes/animation/script_reader.hpp"
 #include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/script/script_names.hpp"
+#include "nodes/script/script_reader.hpp"
 
 namespace glint::demo {
 namespace {

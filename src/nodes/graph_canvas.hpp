@@ -8,8 +8,8 @@
 
 #include "core/vec2.hpp"
 #include "demo/demo_message.hpp"
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/node_editor.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 

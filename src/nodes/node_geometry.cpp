@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "core/duration.hpp"
-#include "nodes/animation/view_coordinates.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "nodes/port_positions.hpp"
 
 namespace glint::nodes {

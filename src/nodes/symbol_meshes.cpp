@@ -1,7 +1,7 @@
 #include "nodes/symbol_meshes.hpp"
 
 #include "model/model_loading.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/script/script_names.hpp"
 
 namespace glint::nodes {
 

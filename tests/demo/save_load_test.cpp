@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/graph_at.hpp"
-#include "nodes/animation/script_reader.hpp"
-#include "nodes/animation/script_writer.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/script/graph_at.hpp"
+#include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "simulation/generated_script.hpp"
 
 namespace glint::demo {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "nodes/animation/script_names.hpp"
-#include "nodes/animation/script_reader.hpp"
+#include "nodes/script/script_names.hpp"
+#include "nodes/script/script_reader.hpp"
 #include "platform/audio/mp3_decoder.hpp"
 
 namespace glint::test {

@@ -10,7 +10,7 @@
 
 #include "arrangement/arrangement.hpp"
 #include "boot_conditions.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/script/script_names.hpp"
 #include "platform/text/text_engine.hpp"
 
 namespace glint::tools {

@@ -6,11 +6,11 @@
 
 #include "gpu_calls.hpp"
 #include "node_view_frames.hpp"
-#include "nodes/animation/script_names.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_shaders.hpp"
+#include "nodes/script/script_names.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "node_view_frames.hpp"
-#include "nodes/animation/animated_editor.hpp"
+#include "nodes/editor/animated_editor.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/node_geometry.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/vec2.hpp"
-#include "nodes/animation/node_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/readback.hpp"
