@@ -6,10 +6,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "platform/ui/draw_list.hpp"
 
@@ -32,7 +34,8 @@ AnimatedEditor production_scale() {
       ShaderFunction::Step,  ShaderFunction::Modulo,   ShaderFunction::Sin,
       ShaderFunction::Atan2, ShaderFunction::LineStep, ShaderFunction::Cube};
   AnimatedEditor animated{AnimatedGraph{},
-                          NodeEditor{EditorGraph{}, nullptr, [](NodeEditor&) {}},
+                          NodeEditor{EditorGraph{}, PreviewShader{},
+                                     std::make_shared<glint::testing::CountingPreviewCompiler>()},
                           {},
                           Duration::from_millis(20'495)};
   EditorGraph& g = animated.editor.graph;

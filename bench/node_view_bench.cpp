@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "allocation_count.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_pipeline.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "platform/gpu/readback.hpp"
 
 namespace glint::nodes {
@@ -63,13 +66,18 @@ struct Fixture {
     gpu::prepare_headless_environment();
     return gpu::create_headless_context();
   }();
-  NodeEditor editor{production_graph(), nullptr, nullptr};
+  NodeEditor editor{production_graph(), PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   NodePipeline pipeline = NodePipeline::create(context, WGPUTextureFormat::RGBA8UnormSrgb);
   gpu::OffscreenTarget target = gpu::create_offscreen_target(context, frame_width, frame_height,
                                                              WGPUTextureFormat::RGBA8UnormSrgb);
 
   Fixture() {
-    editor.preview_shader = initial_preview_shader(context, editor.graph, Clock::now());
+    // The context outlives the fixture's compiler; the compiler's pointer owns nothing.
+    const auto compiler = gpu_preview_compiler(
+        std::shared_ptr<const gpu::Context>(std::shared_ptr<void>(), &context));
+    editor.preview_shader = std::make_shared<const PreviewShader>(
+        initial_preview_shader(*compiler, editor.graph, Clock::now()));
     editor.zoom = 36;
     editor.menu = {ShaderFunction::Add,    ShaderFunction::Multiply, ShaderFunction::Sin,
                    ShaderFunction::Step,   ShaderFunction::InputX,   ShaderFunction::InputY,

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/ui/test_fonts.hpp"
@@ -23,7 +25,8 @@ using ui::CursorShape;
 
 AnimatedEditor empty_editor() {
   return AnimatedEditor{AnimatedGraph{},
-                        NodeEditor{EditorGraph{}, nullptr, [](NodeEditor&) {}},
+                        NodeEditor{EditorGraph{}, PreviewShader{},
+                                   std::make_shared<glint::testing::CountingPreviewCompiler>()},
                         {},
                         Duration::zero()};
 }

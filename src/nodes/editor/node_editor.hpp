@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,10 +14,9 @@
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
 #include "nodes/graph/graph_error.hpp"
+#include "nodes/graph/preview_shader.hpp"
 
 namespace glint {
-
-struct PreviewShader;
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -149,21 +147,12 @@ struct MoveNodes {
 using EditorChange =
     std::variant<AddNode, SetLiteral, Connect, RemoveNode, RemoveLink, MoveNode, MoveNodes>;
 
-struct NodeEditor;
-
-// Rebuilds the editor's `preview_shader` from its current `graph`; on failure it keeps the
-// current shader and stores GraphError::PreviewCompilation in `error`. The compiler needs a GPU
-// device, which the application owns; the editor only decides when to rebuild.
-using PreviewBuilder = std::function<void(NodeEditor&)>;
-
 // The state of the node editor: the graph shown and edited, and everything the pointer does to it.
 struct NodeEditor {
-  NodeEditor(EditorGraph graph, std::shared_ptr<const PreviewShader> preview_shader,
-             PreviewBuilder build_preview)
-      : graph(std::move(graph)),
-        hover_since(std::chrono::steady_clock::now()),
-        preview_shader(std::move(preview_shader)),
-        build_preview(std::move(build_preview)) {}
+  // The editor starts with the preview made at boot and rebuilds it with `preview_compiler`,
+  // which must be given (a broken invariant otherwise).
+  NodeEditor(EditorGraph graph, PreviewShader preview_shader,
+             std::shared_ptr<const PreviewCompiler> preview_compiler);
 
   EditorGraph graph;
   // Nodes chosen by the last area selection, ascending.
@@ -172,6 +161,11 @@ struct NodeEditor {
   // When `hover` last changed to something hovered.
   Instant hover_since;
   InteractionState interaction = NoInteraction{};
+  // Compiles the preview programs; the GPU device behind it belongs to the node view. Declared
+  // before the preview so that the module it made is released first.
+  std::shared_ptr<const PreviewCompiler> preview_compiler;
+  // The current preview program, never null: made from the boot preview and replaced, never
+  // changed, by build_preview_shader. A frame may keep the one it was given.
   std::shared_ptr<const PreviewShader> preview_shader;
   Vec2 pan;
   // Last pointer position in canvas units, and the same point in graph space.
@@ -185,10 +179,10 @@ struct NodeEditor {
   bool pointer_inside = false;
   // The last editor error; a newer one replaces it.
   std::optional<GraphError> error;
-  PreviewBuilder build_preview;
 };
 
-// Runs the editor's preview builder (a broken invariant when it has none).
+// Rebuilds the editor's `preview_shader` from its current `graph` (next_preview_shader); on
+// failure it keeps the current shader and stores GraphError::PreviewCompilation in `error`.
 void build_preview_shader(NodeEditor& editor);
 
 }  // namespace glint

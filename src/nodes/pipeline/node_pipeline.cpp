@@ -15,6 +15,7 @@
 #include "nodes/pipeline/node_shaders.hpp"
 #include "nodes/pipeline/node_uniforms.hpp"
 #include "nodes/pipeline/vertex_data.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "nodes/script/script_names.hpp"
 #include "nodes/symbol_meshes.hpp"
 #include "platform/gpu/readback.hpp"
@@ -513,7 +514,7 @@ void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, W
   wgpuQueueWriteBuffer(queue, uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
 
   if (primitive.preview_shader && primitive.preview_shader->shader) {
-    update_preview(device, primitive.preview_shader->shader->get(),
+    update_preview(device, primitive.preview_shader->shader->module.get(),
                    primitive.preview_shader->version);
   }
 

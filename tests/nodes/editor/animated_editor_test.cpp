@@ -10,6 +10,7 @@
 
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/editor/view_coordinates.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 
 namespace glint {
@@ -47,17 +48,18 @@ Interval during(std::uint32_t start, std::uint32_t end) {
 }
 
 struct Editor : ::testing::Test {
-  int preview_builds = 0;
+  std::shared_ptr<testing::CountingPreviewCompiler> compiler =
+      std::make_shared<testing::CountingPreviewCompiler>();
   std::optional<AnimatedEditor> ae;
 
   void start(AnimatedGraph script) {
     EditorGraph graph = graph_at(script, Duration::zero());
-    ae.emplace(AnimatedEditor{
-        std::move(script),
-        NodeEditor(std::move(graph), nullptr, [this](NodeEditor&) { ++preview_builds; }),
-        {},
-        Duration::zero()});
+    ae.emplace(AnimatedEditor{std::move(script),
+                              NodeEditor(std::move(graph), PreviewShader{}, compiler),
+                              {},
+                              Duration::zero()});
   }
+  int preview_builds() const { return compiler->compiled(); }
   const EditorNode* shown(NodeIndex n) const { return ae->editor.graph.graph.node_weight(n); }
   const AnimatedNode* scripted(NodeIndex n) const { return ae->animation.source.node_weight(n); }
   const AnimatedLink* scripted_link(LinkIndex l) const {
@@ -82,7 +84,7 @@ struct ScriptedEditor : Editor {
 
 TEST_F(ScriptedEditor, AdvancingWithinATickResamplesWithoutAProgram) {
   ASSERT_TRUE(advance_to(*ae, ms(10'000)));
-  const int builds = preview_builds;
+  const int builds = preview_builds();
   const Vec2 position = shown(x)->position;
   const float literal = shown(late)->sockets[0].literal;
   EXPECT_EQ(advance_to(*ae, ms(10'200)), std::nullopt);
@@ -91,19 +93,19 @@ TEST_F(ScriptedEditor, AdvancingWithinATickResamplesWithoutAProgram) {
   EXPECT_GT(shown(late)->sockets[0].literal, literal);
   EXPECT_EQ(shown(x)->position,
             ae->animation.source.node_weight(x)->movements.value_at(ms(10'200)));
-  EXPECT_EQ(preview_builds, builds);
+  EXPECT_EQ(preview_builds(), builds);
   // The same time again: nothing came or went.
   EXPECT_EQ(advance_to(*ae, ms(10'200)), std::nullopt);
-  EXPECT_EQ(preview_builds, builds);
+  EXPECT_EQ(preview_builds(), builds);
 }
 
 TEST_F(ScriptedEditor, AdvancingBackwardsAlwaysRebuilds) {
   advance_to(*ae, ms(10'200));
-  const int builds = preview_builds;
+  const int builds = preview_builds();
   const auto program = advance_to(*ae, ms(10'100));
   ASSERT_TRUE(program);
   EXPECT_EQ(program->instructions.size(), 2u);
-  EXPECT_EQ(preview_builds, builds + 1);
+  EXPECT_EQ(preview_builds(), builds + 1);
 }
 
 TEST_F(ScriptedEditor, AStartOnTheNewTimeShowsAtOnceAndRecompilesOneStepLater) {
@@ -157,7 +159,7 @@ TEST_F(ScriptedEditor, CreationInstantsCountFromTheStartTick) {
 TEST_F(ScriptedEditor, AddNodeStartsAtTheTickWithDefaultLiterals) {
   advance_to(*ae, ms(10'100));  // tick 40
   ae->editor.interaction = MovingNode{12345, true, {}, {}};
-  const int builds = preview_builds;
+  const int builds = preview_builds();
   record_edit(*ae, AddNode{ShaderFunction::LineStep, {1.5f, 2.5f}});
   const NodeIndex n = std::get<MovingNode>(ae->editor.interaction).node;
   const AnimatedNode* node = scripted(n);
@@ -172,7 +174,7 @@ TEST_F(ScriptedEditor, AddNodeStartsAtTheTickWithDefaultLiterals) {
   }
   ASSERT_NE(shown(n), nullptr);
   EXPECT_EQ(shown(n)->position, (Vec2{1.5f, 2.5f}));
-  EXPECT_EQ(preview_builds, builds + 1);
+  EXPECT_EQ(preview_builds(), builds + 1);
 }
 
 TEST_F(ScriptedEditor, RemovingInTheCreationTickDeletesOtherwiseEnds) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "nodes/editor/view_coordinates.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 
 namespace glint {
 namespace {
@@ -16,8 +17,10 @@ namespace {
 constexpr float aspect = 0.5f;
 
 struct Interaction : ::testing::Test {
-  NodeEditor editor{EditorGraph{}, nullptr, [this](NodeEditor&) { ++preview_builds; }};
-  int preview_builds = 0;
+  std::shared_ptr<testing::CountingPreviewCompiler> compiler =
+      std::make_shared<testing::CountingPreviewCompiler>();
+  NodeEditor editor{EditorGraph{}, PreviewShader{}, compiler};
+  int preview_builds() const { return compiler->compiled(); }
 
   Interaction() { editor.zoom = 4.0f; }
 
@@ -75,7 +78,7 @@ TEST_F(Interaction, AreaSelectionTakesNodesStrictlyInside) {
   EXPECT_EQ(editor.selection, std::vector<NodeIndex>{inside});
   EXPECT_EQ(release(), std::nullopt);
   EXPECT_EQ(editor.selection, std::vector<NodeIndex>{inside});
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 
   // A press and release in place leaves the selection empty.
   drag({-3.0f, -3.0f}, {-3.0f, -3.0f});
@@ -97,11 +100,11 @@ TEST_F(Interaction, MenuEntryPressAddsANodeAndReleasingInTheMenuRemovesIt) {
   const NodeIndex n = moving.node;
   EXPECT_TRUE(moving.over_menu);
   EXPECT_EQ(editor.graph.graph.node_weight(n)->position, slot1);
-  EXPECT_EQ(preview_builds, 1);
+  EXPECT_EQ(preview_builds(), 1);
 
   EXPECT_EQ(release(), EditorChange(RemoveNode{n}));
   EXPECT_FALSE(present(n));
-  EXPECT_EQ(preview_builds, 2);
+  EXPECT_EQ(preview_builds(), 2);
   EXPECT_TRUE(std::holds_alternative<OverMenuEntry>(editor.interaction));
 }
 
@@ -111,7 +114,7 @@ TEST_F(Interaction, MenuEntryNoLongerOfferedDoesNothing) {
   editor.menu.clear();
   EXPECT_EQ(press(), std::nullopt);
   EXPECT_EQ(editor.graph.graph.graph().node_count(), 0u);
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 TEST_F(Interaction, DraggingANodeMovesItByThePointerTravel) {
@@ -125,7 +128,7 @@ TEST_F(Interaction, DraggingANodeMovesItByThePointerTravel) {
   EXPECT_EQ(editor.graph.graph.node_weight(n)->position, (Vec2{2.0f, 1.0f}));
   EXPECT_EQ(release(), std::nullopt);
   EXPECT_TRUE(present(n));
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 TEST_F(Interaction, DroppingANodeOnTheMenuStripRemovesIt) {
@@ -137,7 +140,7 @@ TEST_F(Interaction, DroppingANodeOnTheMenuStripRemovesIt) {
   EXPECT_TRUE(std::get<MovingNode>(editor.interaction).over_menu);
   EXPECT_EQ(release(), EditorChange(RemoveNode{n}));
   EXPECT_FALSE(present(n));
-  EXPECT_EQ(preview_builds, 1);
+  EXPECT_EQ(preview_builds(), 1);
 }
 
 TEST_F(Interaction, DraggingALiteralBubbleChangesTheLiteral) {
@@ -151,7 +154,7 @@ TEST_F(Interaction, DraggingALiteralBubbleChangesTheLiteral) {
   EXPECT_EQ(editor.graph.get_literal(n, 0), 0.25f);
   EXPECT_EQ(move_to(bubble + Vec2{-0.5f, 3.0f}), EditorChange(SetLiteral{n, 0, -0.5f, true}));
   EXPECT_EQ(release(), EditorChange(SetLiteral{n, 0, -0.5f, false}));
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 // Nodes used by the link tests: two inputs on the left, an Add on the right.
@@ -179,7 +182,7 @@ TEST_F(Links, NewLinkFromAnOutputOntoAnOccupiedInputNamesTheReplacedLink) {
   EXPECT_EQ(release(), EditorChange(Connect{y, sum, 0, old}));
   EXPECT_FALSE(editor.graph.graph.link(old));
   EXPECT_EQ(editor.graph.incoming_link(sum, 0)->source, y);
-  EXPECT_EQ(preview_builds, 1);
+  EXPECT_EQ(preview_builds(), 1);
 }
 
 TEST_F(Links, NewLinkFromAnInputOntoAnOutput) {
@@ -203,7 +206,7 @@ TEST_F(Links, ALinkEndDroppedOnNothingRemovesTheLink) {
   move_to({10.0f, -6.0f});
   EXPECT_EQ(release(), EditorChange(RemoveLink{l}));
   EXPECT_FALSE(editor.graph.graph.link(l));
-  EXPECT_EQ(preview_builds, 1);
+  EXPECT_EQ(preview_builds(), 1);
 }
 
 TEST_F(Links, ALinkEndDroppedOnAnOccupiedSocketDisplacesThatLink) {
@@ -225,7 +228,7 @@ TEST_F(Links, AConnectionClosingACycleIsRefused) {
   EXPECT_EQ(drag(out(sine), in(sum, 1)), std::nullopt);
   EXPECT_EQ(editor.error, GraphError::Cycle);
   EXPECT_EQ(editor.graph.incoming_link(sum, 1), std::nullopt);
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
   // Moving the end of the sum's link to the sine onto the sum itself would be a self-link: the
   // move is refused and the dragged link stays.
   editor.error.reset();
@@ -234,7 +237,7 @@ TEST_F(Links, AConnectionClosingACycleIsRefused) {
   EXPECT_TRUE(editor.graph.graph.link(forward));
   EXPECT_TRUE(editor.graph.graph.link(into_sum));
   EXPECT_EQ(editor.graph.incoming_link(sum, 1), std::nullopt);
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 TEST_F(Links, ALinkDragWhoseSourceOrLinkIsGoneChangesNothing) {
@@ -253,7 +256,7 @@ TEST_F(Links, ALinkDragWhoseSourceOrLinkIsGoneChangesNothing) {
   editor.graph.remove_link(l);
   EXPECT_EQ(release(), std::nullopt);
   EXPECT_EQ(editor.error, GraphError::NodeDoesNotExist);
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 TEST_F(Links, TheBubbleOfAConnectedSocketCannotBeHovered) {
@@ -349,7 +352,7 @@ TEST_F(Interaction, DeleteRemovesTheHoveredOrDraggedNode) {
   move_to({0.0f, 4.0f});
   press();
   EXPECT_EQ(send(DeletePressed{}), EditorChange(RemoveNode{b}));
-  EXPECT_EQ(preview_builds, 2);
+  EXPECT_EQ(preview_builds(), 2);
 }
 
 TEST_F(Interaction, TheOutputNodeCannotBeRemoved) {
@@ -359,7 +362,7 @@ TEST_F(Interaction, TheOutputNodeCannotBeRemoved) {
   EXPECT_EQ(drag({0.0f, 0.0f}, {-3.75f, 0.0f}), std::nullopt);
   EXPECT_TRUE(present(editor.graph.output));
   EXPECT_EQ(editor.graph.graph.node_weight(editor.graph.output)->position, (Vec2{-3.75f, 0.0f}));
-  EXPECT_EQ(preview_builds, 0);
+  EXPECT_EQ(preview_builds(), 0);
 }
 
 TEST_F(Interaction, WheelZoomsByLinesAroundThePointer) {

@@ -7,6 +7,7 @@
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/editor/view_coordinates.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
@@ -60,10 +61,10 @@ TEST(EditorRoundTrip, RecordedEditsSavedAndReadBackRebuildTheSameGraph) {
   script.source.try_add_link(x, sum, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
   script.source.try_add_link(sum, out, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
 
-  int builds = 0;
+  auto compiler = std::make_shared<testing::CountingPreviewCompiler>();
   EditorGraph initial = graph_at(script, Duration::zero());
   AnimatedEditor ae{std::move(script),
-                    NodeEditor(std::move(initial), nullptr, [&](NodeEditor&) { ++builds; }),
+                    NodeEditor(std::move(initial), PreviewShader{}, compiler),
                     {},
                     Duration::zero()};
   advance_to(ae, Duration::from_secs(2));  // tick 8, on the tick so that new keys sample exactly
@@ -101,6 +102,10 @@ TEST(EditorRoundTrip, RecordedEditsSavedAndReadBackRebuildTheSameGraph) {
   drag(Vec2{5, 1} + input_socket_centre(ShaderFunction::Add, 0), {10, -10});
   EXPECT_GE(recorded, 6u);
   EXPECT_EQ(ae.editor.error, std::nullopt);
+  // One build for the advance past the nodes' start tick; the added node and the new link each
+  // build once for the edit and once more when the script is synchronised after recording; the
+  // removed link once; the literal and the moves never.
+  EXPECT_EQ(compiler->compiled(), 1 + 2 + 2 + 1);
   EXPECT_EQ(ae.editor.graph.incoming_link(sum, 0), std::nullopt);
   EXPECT_EQ(ae.editor.graph.graph.node_weight(sum)->sockets[1].literal, 0.5f);
   EXPECT_EQ(ae.editor.graph.incoming_link(sine, 0)->source, x);

@@ -329,7 +329,7 @@ TEST_F(NodePixels, WithTheBackgroundOnTheTilesShowBetweenTheNodes) {
 
 TEST_F(NodePixels, AnOpenPreviewShowsItsNodesValueAcrossTheQuad) {
   EditorGraph graph = testing::every_kind();
-  auto preview = initial_preview_shader(context(), graph, now);
+  auto preview = testing::compiled_preview(context(), graph, now);
   ASSERT_TRUE(preview->shader);
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
   editor.zoom = 4;
@@ -355,7 +355,7 @@ TEST_F(NodePixels, ASocketOverAnOpenPreviewCoversOnlyItsDisc) {
   // The Output node's input socket lies over the InputX node's open preview, left of its body.
   EditorGraph graph =
       testing::test_graph({{F::InputX, {0, 0}, true}, {F::Output, {1.15f, -0.9f}}}, {});
-  auto preview = initial_preview_shader(context(), graph, now);
+  auto preview = testing::compiled_preview(context(), graph, now);
   ASSERT_TRUE(preview->shader);
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
   editor.zoom = 1.5f;

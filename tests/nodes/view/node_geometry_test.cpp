@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 #include "nodes/port_positions.hpp"
 
@@ -177,7 +179,8 @@ TEST(PreviewOpening, OpensWithAnOvershootAndClosesSmoothlyIn300Milliseconds) {
 }
 
 TEST(AnimatedViewPoint, TheMenuIsAColumnAtTheCanvasLeftEdge) {
-  NodeEditor editor(EditorGraph{}, nullptr, nullptr);
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   editor.zoom = 10;
   const float aspect = 1080.0f / 1920.0f;
   EXPECT_EQ(animated_view_point(editor, aspect, 0), (Vec2{-9.8f, -5.125f}));
@@ -189,7 +192,8 @@ TEST(AnimatedViewPoint, TheMenuIsAColumnAtTheCanvasLeftEdge) {
 
 // An editor with an Add node (0), a LineStep node (1) and an Output node (2), Add → Output.
 struct Highlights : ::testing::Test {
-  NodeEditor editor{EditorGraph{}, nullptr, nullptr};
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   NodeIndex add = editor.graph.add_node(F::Add, 0, 0);
   NodeIndex line = editor.graph.add_node(F::LineStep, 4, 0);
   NodeIndex out = editor.graph.add_node(F::Output, 8, 0);
@@ -318,7 +322,8 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
 }
 
 TEST(SymbolInstances, NodesInIndexOrderThenMenuEntriesInTheirKindsList) {
-  NodeEditor editor(EditorGraph{}, nullptr, nullptr);
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   editor.graph.add_node(F::Add, 1, 2);
   editor.graph.add_node(F::Cube, 3, 4);
   editor.graph.add_node(F::Add, 5, 6);
