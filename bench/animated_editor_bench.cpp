@@ -9,6 +9,7 @@
 #include <random>
 
 #include "nodes/editor/animated_editor.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 

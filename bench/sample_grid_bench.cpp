@@ -8,6 +8,7 @@
 
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 
 namespace glint {

@@ -12,7 +12,7 @@
 
 #include "core/utf8.hpp"
 #include "demo/console.hpp"
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/script/script_names.hpp"
 #include "nodes/script/script_reader.hpp"
 

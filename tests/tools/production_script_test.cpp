@@ -9,7 +9,7 @@
 
 #include "arrangement/arrangement.hpp"
 #include "make_script/boot_conditions.hpp"
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_writer.hpp"

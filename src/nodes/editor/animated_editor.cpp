@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "core/fatal.hpp"
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/script/graph_at.hpp"
 
 namespace glint {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/vec2.hpp"
+#include "nodes/graph/elements/hit_region.hpp"
 
 namespace glint {
 
@@ -55,11 +56,7 @@ constexpr Vec2 menu_slot_centre(std::size_t slot, Vec2 pan, float zoom, float as
 // Whether a graph point lies on the menu entry drawn at the slot centre: the node body's box or its
 // disc.
 constexpr bool menu_entry_hit(Vec2 point, Vec2 slot_centre) {
-  const Vec2 d = point - slot_centre;
-  if (-0.9f < d.x && d.x < 0.8f && -0.25f < d.y && d.y < 0.2f) return true;
-  const float ex = d.x - 0.408459f;
-  const float ey = d.y - 0.10773f;
-  return ex * ex + ey * ey < 0.16283001f;
+  return in_body_box_or_disc(point - slot_centre);
 }
 
 }  // namespace glint

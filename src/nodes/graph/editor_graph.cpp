@@ -4,6 +4,7 @@
 
 #include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 
 namespace glint {
 

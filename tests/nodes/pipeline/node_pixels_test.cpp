@@ -8,6 +8,7 @@
 
 #include "node_view_frames.hpp"
 #include "nodes/editor/animated_editor.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/node_geometry.hpp"

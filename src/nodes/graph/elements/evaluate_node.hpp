@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
 
 namespace glint {
@@ -18,15 +20,10 @@ using NodeInputs = InlineVec<float, 4>;
 // 0 where the ray misses.
 float raytrace_cube(float x, float y, float t, float first_light);
 
-// How many inputs each kind reads, indexed by the kind; Add and Multiply read all they are given.
-inline constexpr std::array<std::uint8_t, shader_function_count> inputs_read = {
-    0, 0, 2, 2, 2, 2, 1, 1, 1, 2, 0, 0, 0, 1, 4, 2,
-};
-
 namespace detail {
 
 // The value of one node from `count` inputs at `in`; the caller guarantees that count is at least
-// inputs_read of the kind.
+// the inputs_read of the kind.
 inline float evaluate(ShaderFunction function, const float* in, std::size_t count, float x, float y,
                       float t) {
   switch (function) {
