@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "nodes/script/script_names.hpp"
+#include "nodes/script/script_schema.hpp"
 #include "nodes/script/text_escapes.hpp"
 
 namespace glint {
@@ -104,41 +107,14 @@ class Reader {
 
   AnimatedGraph root() {
     AnimatedGraph a;
-    static constexpr std::array<std::string_view, 7> names = {
-        "source", "output", "pan_history", "zoom_history", "shader_visibility_history",
-        "texts",  "goals"};
-    record("AnimatedGraph", names, Strictness::SkipUnknown, 0, [&](std::size_t field) {
-      switch (field) {
-        case 0:
-          a.source = graph();
-          break;
-        case 1:
-          a.output = integer<std::uint32_t>();
-          break;
-        case 2:
-          a.pan_history = timeline<Vec2>();
-          break;
-        case 3:
-          a.zoom_history = timeline<float>();
-          break;
-        case 4:
-          a.shader_visibility_history = timeline<bool>();
-          break;
-        case 5:
-          a.texts = list<AnimatedText>([this] { return text(); });
-          break;
-        case 6:
-          a.goals = list<GoalUnlock>([this] { return goal(); });
-          break;
-      }
-    });
+    read(a);
     skip_blank();
     if (!at_end()) fail("Non-whitespace trailing characters");
     return a;
   }
 
  private:
-  enum class Strictness { SkipUnknown, RefuseUnknown };
+  using UnknownFields = script::UnknownFields;
 
   // --- failures
   [[noreturn]] void fail(std::string message) { fail(std::move(message), pos_, pos_); }
@@ -269,7 +245,7 @@ class Reader {
   // every field must occur except those whose bit is set in `optional_mask`.
   template <std::size_t N, class Field>
   void record(std::string_view name, const std::array<std::string_view, N>& names,
-              Strictness strictness, std::size_t optional_mask, Field field,
+              UnknownFields unknown, std::size_t optional_mask, Field field,
               bool allow_name = true) {
     const std::size_t start = (skip_blank(), pos_);
     if (allow_name && at_identifier()) {
@@ -292,7 +268,7 @@ class Reader {
           if (names[i] == found) index = i;
         }
         if (index == N) {
-          if (strictness == Strictness::RefuseUnknown) {
+          if (unknown == UnknownFields::Refuse) {
             fail("Unexpected field named " + quoted(found) + " in " + quoted(name) + ", " +
                      expected_names(names),
                  field_start, field_end);
@@ -565,32 +541,61 @@ class Reader {
     return v;
   }
 
-  template <class T>
-  T value() {
-    if constexpr (std::is_same_v<T, float>) {
-      return floating();
-    } else if constexpr (std::is_same_v<T, bool>) {
-      return boolean();
-    } else {
-      return vec2();
-    }
+  // --- values of the script, each read into its place
+  void read(std::uint32_t& v) { v = integer<std::uint32_t>(); }
+  void read(std::uint64_t& v) { v = integer<std::uint64_t>(); }
+  void read(float& v) { v = floating(); }
+  void read(bool& v) { v = boolean(); }
+  void read(Keyframe& k) { k = tick(); }
+  void read(Vec2& v) { v = vec2(); }
+  void read(std::string& text) { text = string(); }
+
+  template <script::NamedEnumeration E>
+  void read(E& e) {
+    using Names = script::Enumeration<E>;
+    e = static_cast<E>(variant(Names::name, Names::names));
+  }
+
+  // The record's fields in any order, each read into its member.
+  template <class Record, class... Members>
+  void read_record(const script::RecordSchema<Record, Members...>& schema, Record& r,
+                   bool allow_name = true) {
+    record(
+        schema.name, schema.names, schema.unknown, 0,
+        [&](std::size_t index) {
+          [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((index == I ? read(r.*std::get<I>(schema.fields).member) : void()), ...);
+          }
+          (std::index_sequence_for<Members...>{});
+        },
+        allow_name);
+  }
+  template <script::SchemaRecord Record>
+  void read(Record& r) {
+    read_record(script::Schema<Record>::value, r);
   }
 
   template <class T>
-  Timeline<T> timeline() {
-    static constexpr std::array<std::string_view, 1> names = {"tree"};
-    Timeline<T> t;
-    record("Timeline", names, Strictness::SkipUnknown, 0, [&](std::size_t) {
-      expect('{', "Expected opening `{`");
-      Level level(*this);
-      if (consume('}')) return;
-      do {
-        const Keyframe key = tick();
-        expect(':', "Expected colon");
-        t.tree.insert_or_assign(key, value<T>());
-      } while (!entry_end('}', "Expected closing `}`"));
+  void read(std::vector<T>& items) {
+    items = list<T>([this] {
+      T item;
+      read(item);
+      return item;
     });
-    return t;
+  }
+
+  template <class T>
+  void read(std::map<Keyframe, T>& tree) {
+    expect('{', "Expected opening `{`");
+    Level level(*this);
+    if (consume('}')) return;
+    do {
+      const Keyframe key = tick();
+      expect(':', "Expected colon");
+      T v;
+      read(v);
+      tree.insert_or_assign(key, v);
+    } while (!entry_end('}', "Expected closing `}`"));
   }
 
   template <class T, class Element>
@@ -605,64 +610,20 @@ class Reader {
     return items;
   }
 
-  Interval interval() {
-    static constexpr std::array<std::string_view, 2> finite_fields = {"start", "end"};
-    static constexpr std::array<std::string_view, 1> infinite_fields = {"start"};
-    const std::size_t kind = variant("Interval", interval_names);
+  void read(Interval& i) {
+    const std::size_t kind = variant("Interval", script::interval_names);
     expect('(', "Expected opening `(`");
     Level level(*this);
-    Interval i;
-    if (kind == 0) {
+    i = Interval{};
+    if (kind == static_cast<std::size_t>(Interval::Kind::Finite)) {
       i.kind = Interval::Kind::Finite;
-      record(
-          "Finite", finite_fields, Strictness::RefuseUnknown, 0,
-          [&](std::size_t field) { (field == 0 ? i.start : i.end) = tick(); }, false);
+      read_record(script::finite_interval, i, false);
     } else {
       i.kind = Interval::Kind::Infinite;
-      record(
-          "Infinite", infinite_fields, Strictness::RefuseUnknown, 0,
-          [&](std::size_t) { i.start = tick(); }, false);
+      read_record(script::infinite_interval, i, false);
     }
     consume(',');
     expect(')', "Expected closing `)`");
-    return i;
-  }
-
-  AnimatedNode node() {
-    static constexpr std::array<std::string_view, 4> names = {"function", "visible", "movements",
-                                                              "fields"};
-    AnimatedNode n;
-    record("AnimatedNode", names, Strictness::SkipUnknown, 0, [&](std::size_t field) {
-      switch (field) {
-        case 0:
-          n.function =
-              static_cast<ShaderFunction>(variant("ShaderFunction", shader_function_names));
-          break;
-        case 1:
-          n.visible = interval();
-          break;
-        case 2:
-          n.movements = timeline<Vec2>();
-          break;
-        case 3:
-          n.fields = list<Timeline<float>>([this] { return timeline<float>(); });
-          break;
-      }
-    });
-    return n;
-  }
-
-  AnimatedLink link_record() {
-    static constexpr std::array<std::string_view, 2> names = {"visible", "field_index"};
-    AnimatedLink l;
-    record("AnimatedLink", names, Strictness::SkipUnknown, 0, [&](std::size_t field) {
-      if (field == 0) {
-        l.visible = interval();
-      } else {
-        l.field_index = integer<std::uint64_t>();
-      }
-    });
-    return l;
   }
 
   [[noreturn]] void tuple_size(std::size_t found) {
@@ -702,7 +663,8 @@ class Reader {
           fail("Expected comma");
         }
         if (peek() == ')') tuple_size(2);
-        AnimatedLink link = link_record();
+        AnimatedLink link;
+        read(link);
         consume(',');
         expect(')', "Expected closing `)`");
         consume(',');
@@ -716,46 +678,48 @@ class Reader {
     fail("Expected option");
   }
 
-  AnimatedNodeGraph graph() {
-    static constexpr std::array<std::string_view, 4> names = {"nodes", "node_holes",
-                                                              "edge_property", "edges"};
+  void read(AnimatedNodeGraph& graph) {
+    using script::GraphField;
     GraphRecord g;
-    std::size_t property = 1;
+    std::size_t property = script::directed;
     std::size_t property_start = 0, property_end = 0, edges_start = 0, edges_end = 0;
-    record("Graph", names, Strictness::SkipUnknown, std::size_t{1} << 1, [&](std::size_t field) {
-      switch (field) {
-        case 0:
-          g.nodes = list<AnimatedNode>([this] { return node(); });
-          break;
-        case 1:
-          g.holes = list<std::uint32_t>([&] {
-            const std::size_t start = (skip_blank(), pos_);
-            const std::uint32_t hole = integer<std::uint32_t>();
-            g.hole_spans.emplace_back(start, pos_);
-            return hole;
-          });
-          break;
-        case 2:
-          property_start = (skip_blank(), pos_);
-          property = variant("EdgeProperty", edge_property_names);
-          property_end = pos_;
-          break;
-        case 3:
-          edges_start = (skip_blank(), pos_);
-          expect('[', "Expected opening `[`");
-          {
-            Level level(*this);
-            if (!consume(']')) {
-              do {
-                edge(g);
-              } while (!entry_end(']', "Expected closing `]`"));
-            }
-          }
-          edges_end = pos_;
-          break;
-      }
-    });
-    return rebuild(std::move(g), property, property_start, property_end, edges_start, edges_end);
+    constexpr std::size_t optional_fields = std::size_t{1}
+                                            << static_cast<std::size_t>(GraphField::NodeHoles);
+    record(script::graph_record_name, script::graph_fields, UnknownFields::Skip, optional_fields,
+           [&](std::size_t field) {
+             switch (static_cast<GraphField>(field)) {
+               case GraphField::Nodes:
+                 read(g.nodes);
+                 break;
+               case GraphField::NodeHoles:
+                 g.holes = list<std::uint32_t>([&] {
+                   const std::size_t start = (skip_blank(), pos_);
+                   const std::uint32_t hole = integer<std::uint32_t>();
+                   g.hole_spans.emplace_back(start, pos_);
+                   return hole;
+                 });
+                 break;
+               case GraphField::EdgeProperty:
+                 property_start = (skip_blank(), pos_);
+                 property = variant(script::edge_property_name, script::edge_property_names);
+                 property_end = pos_;
+                 break;
+               case GraphField::Edges:
+                 edges_start = (skip_blank(), pos_);
+                 expect('[', "Expected opening `[`");
+                 {
+                   Level level(*this);
+                   if (!consume(']')) {
+                     do {
+                       edge(g);
+                     } while (!entry_end(']', "Expected closing `]`"));
+                   }
+                 }
+                 edges_end = pos_;
+                 break;
+             }
+           });
+    graph = rebuild(std::move(g), property, property_start, property_end, edges_start, edges_end);
   }
 
   // Puts every node at its slot and checks the links: the holes strictly ascending and within
@@ -763,9 +727,9 @@ class Reader {
   AnimatedNodeGraph rebuild(GraphRecord g, std::size_t property, std::size_t property_start,
                             std::size_t property_end, std::size_t edges_start,
                             std::size_t edges_end) {
-    if (property != 1) {
+    if (property != script::directed) {
       fail(std::string("graph edge property mismatch, expected directed, found ") +
-               std::string(edge_property_names[property]),
+               std::string(script::edge_property_names[property]),
            property_start, property_end);
     }
     const std::size_t slots = g.nodes.size() + g.holes.size();
@@ -808,51 +772,6 @@ class Reader {
       fail("Expected an acyclic graph but found graph with cycles instead", edges_start, edges_end);
     }
     return std::move(*acyclic);
-  }
-
-  AnimatedText text() {
-    static constexpr std::array<std::string_view, 7> names = {
-        "appear", "disappear", "content", "position", "colour", "background", "title_font"};
-    AnimatedText t;
-    record("AnimatedText", names, Strictness::SkipUnknown, 0, [&](std::size_t field) {
-      switch (field) {
-        case 0:
-          t.appear = tick();
-          break;
-        case 1:
-          t.disappear = tick();
-          break;
-        case 2:
-          t.content = string();
-          break;
-        case 3:
-          t.position = vec2();
-          break;
-        case 4:
-          t.colour = static_cast<TextColour>(variant("TextColour", text_colour_names));
-          break;
-        case 5:
-          t.background = boolean();
-          break;
-        case 6:
-          t.title_font = boolean();
-          break;
-      }
-    });
-    return t;
-  }
-
-  GoalUnlock goal() {
-    static constexpr std::array<std::string_view, 2> names = {"position", "unlocks"};
-    GoalUnlock g;
-    record("GoalUnlock", names, Strictness::SkipUnknown, 0, [&](std::size_t field) {
-      if (field == 0) {
-        g.position = vec2();
-      } else {
-        g.unlocks = static_cast<ShaderFunction>(variant("ShaderFunction", shader_function_names));
-      }
-    });
-    return g;
   }
 
   // --- skipping a value of an unknown field: any value of the notation, kept or not

@@ -3,45 +3,26 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <map>
 #include <string_view>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
-#include "nodes/script/script_names.hpp"
+#include "nodes/script/script_schema.hpp"
 #include "nodes/script/text_escapes.hpp"
 
 namespace glint {
 namespace {
 
+using script::graph_field_name;
+using script::GraphField;
+
 class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
 
-  void animation(const AnimatedGraph& a) {
-    open('(');
-    field(1, "source");
-    graph(a.source, 1);
-    end_field();
-    field(1, "output");
-    integer(a.output);
-    end_field();
-    field(1, "pan_history");
-    timeline(a.pan_history, 1);
-    end_field();
-    field(1, "zoom_history");
-    timeline(a.zoom_history, 1);
-    end_field();
-    field(1, "shader_visibility_history");
-    timeline(a.shader_visibility_history, 1);
-    end_field();
-    field(1, "texts");
-    list(a.texts, 1, [this](const AnimatedText& t, int d) { text(t, d); });
-    end_field();
-    field(1, "goals");
-    list(a.goals, 1, [this](const GoalUnlock& g, int d) { goal(g, d); });
-    end_field();
-    close(0, ')');
-  }
+  void animation(const AnimatedGraph& a) { value(a, 0); }
 
  private:
   void open(char c) { out_ += c; }
@@ -70,103 +51,98 @@ class Writer {
     integer(k.tick);
     out_ += ')';
   }
-  void vec2(Vec2 v) {
+
+  // --- values; `depth` is the depth of the line on which the value starts
+  void value(std::uint32_t v, int) { integer(v); }
+  void value(std::uint64_t v, int) { integer(v); }
+  void value(float v, int) { write_float(out_, v); }
+  void value(bool v, int) { out_ += v ? "true" : "false"; }
+  void value(Keyframe k, int) { tick(k); }
+  void value(Vec2 v, int) {
     out_ += '(';
     write_float(out_, v.x);
     out_ += ", ";
     write_float(out_, v.y);
     out_ += ')';
   }
-  void value(float v, int) { write_float(out_, v); }
-  void value(Vec2 v, int) { vec2(v); }
-  void value(bool v, int) { out_ += v ? "true" : "false"; }
+  void value(const std::string& text, int) { write_string(out_, text); }
+
+  template <script::NamedEnumeration E>
+  void value(E variant, int) {
+    out_ += script::Enumeration<E>::names[static_cast<std::size_t>(variant)];
+  }
+
+  // A record of fields, its name left out: `(`, one field per line one level deeper, `)`.
+  template <class Record, class... Members>
+  void record(const script::RecordSchema<Record, Members...>& schema, const Record& r, int depth) {
+    open('(');
+    std::apply(
+        [&](const auto&... f) {
+          ((field(depth + 1, f.name), value(r.*f.member, depth + 1), end_field()), ...);
+        },
+        schema.fields);
+    close(depth, ')');
+  }
+  template <script::SchemaRecord Record>
+  void value(const Record& r, int depth) {
+    record(script::Schema<Record>::value, r, depth);
+  }
+
+  // Written inline around its payload record: `Finite((`, the fields one level deeper, `))`.
+  void value(const Interval& i, int depth) {
+    if (i.is_finite()) {
+      variant_record(script::finite_interval, i, depth);
+    } else {
+      variant_record(script::infinite_interval, i, depth);
+    }
+  }
+  template <class Schema>
+  void variant_record(const Schema& schema, const Interval& i, int depth) {
+    out_ += schema.name;
+    out_ += '(';
+    record(schema, i, depth);
+    out_ += ')';
+  }
 
   // A list opened on a line at depth d: elements at depth d + 1.
-  template <class Range, class Element>
-  void list(const Range& items, int depth, Element element) {
-    if (std::begin(items) == std::end(items)) {
+  template <class T>
+  void value(const std::vector<T>& items, int depth) {
+    if (items.empty()) {
       out_ += "[]";
       return;
     }
     open('[');
-    for (const auto& item : items) {
+    for (const T& item : items) {
       newline(depth + 1);
-      element(item, depth + 1);
+      value(item, depth + 1);
       end_field();
     }
     close(depth, ']');
   }
 
+  // A map opened on a line at depth d: entries at depth d + 1.
   template <class T>
-  void timeline(const Timeline<T>& t, int depth) {
-    open('(');
-    field(depth + 1, "tree");
-    if (t.tree.empty()) {
+  void value(const std::map<Keyframe, T>& tree, int depth) {
+    if (tree.empty()) {
       out_ += "{}";
-    } else {
-      open('{');
-      for (const auto& [key, v] : t.tree) {
-        newline(depth + 2);
-        tick(key);
-        out_ += ": ";
-        value(v, depth + 2);
-        end_field();
-      }
-      close(depth + 1, '}');
+      return;
     }
-    end_field();
-    close(depth, ')');
-  }
-
-  // Written inline around its payload record: `Finite((`, the fields one level deeper, `))`.
-  void interval(const Interval& i, int depth) {
-    out_ += interval_names[static_cast<std::size_t>(i.kind)];
-    out_ += "((";
-    field(depth + 1, "start");
-    tick(i.start);
-    end_field();
-    if (i.is_finite()) {
-      field(depth + 1, "end");
-      tick(i.end);
+    open('{');
+    for (const auto& [key, v] : tree) {
+      newline(depth + 1);
+      tick(key);
+      out_ += ": ";
+      value(v, depth + 1);
       end_field();
     }
-    newline(depth);
-    out_ += "))";
+    close(depth, '}');
   }
 
-  void node(const AnimatedNode& n, int depth) {
-    open('(');
-    field(depth + 1, "function");
-    out_ += shader_function_names[index_of(n.function)];
-    end_field();
-    field(depth + 1, "visible");
-    interval(n.visible, depth + 1);
-    end_field();
-    field(depth + 1, "movements");
-    timeline(n.movements, depth + 1);
-    end_field();
-    field(depth + 1, "fields");
-    list(n.fields, depth + 1, [this](const Timeline<float>& t, int d) { timeline(t, d); });
-    end_field();
-    close(depth, ')');
-  }
-
-  void link_record(const AnimatedLink& l, int depth) {
-    open('(');
-    field(depth + 1, "visible");
-    interval(l.visible, depth + 1);
-    end_field();
-    field(depth + 1, "field_index");
-    integer(l.field_index);
-    end_field();
-    close(depth, ')');
-  }
-
-  void graph(const AnimatedNodeGraph& acyclic, int depth) {
+  void value(const AnimatedNodeGraph& acyclic, int depth) {
     const auto& g = acyclic.graph();
     open('(');
 
-    field(depth + 1, "nodes");
+    field(depth + 1, graph_field_name(GraphField::Nodes));
     if (g.node_count() == 0) {
       out_ += "[]";
     } else {
@@ -174,7 +150,7 @@ class Writer {
       for (NodeIndex n = 0; n < g.node_bound(); ++n) {
         if (const AnimatedNode* weight = g.node_weight(n)) {
           newline(depth + 2);
-          node(*weight, depth + 2);
+          value(*weight, depth + 2);
           end_field();
         }
       }
@@ -182,7 +158,7 @@ class Writer {
     }
     end_field();
 
-    field(depth + 1, "node_holes");
+    field(depth + 1, graph_field_name(GraphField::NodeHoles));
     if (g.node_count() == g.node_bound()) {
       out_ += "[]";
     } else {
@@ -198,11 +174,11 @@ class Writer {
     }
     end_field();
 
-    field(depth + 1, "edge_property");
-    out_ += edge_property_names[1];
+    field(depth + 1, graph_field_name(GraphField::EdgeProperty));
+    out_ += script::edge_property_names[script::directed];
     end_field();
 
-    field(depth + 1, "edges");
+    field(depth + 1, graph_field_name(GraphField::Edges));
     if (g.link_bound() == 0) {
       out_ += "[]";
     } else {
@@ -215,7 +191,7 @@ class Writer {
           out_ += ", ";
           integer(link->target);
           out_ += ", ";
-          link_record(link->weight, depth + 2);
+          value(link->weight, depth + 2);
           out_ += "))";
         } else {
           out_ += "None";
@@ -226,43 +202,6 @@ class Writer {
     }
     end_field();
 
-    close(depth, ')');
-  }
-
-  void text(const AnimatedText& t, int depth) {
-    open('(');
-    field(depth + 1, "appear");
-    tick(t.appear);
-    end_field();
-    field(depth + 1, "disappear");
-    tick(t.disappear);
-    end_field();
-    field(depth + 1, "content");
-    write_string(out_, t.content);
-    end_field();
-    field(depth + 1, "position");
-    vec2(t.position);
-    end_field();
-    field(depth + 1, "colour");
-    out_ += text_colour_names[static_cast<std::size_t>(t.colour)];
-    end_field();
-    field(depth + 1, "background");
-    value(t.background, 0);
-    end_field();
-    field(depth + 1, "title_font");
-    value(t.title_font, 0);
-    end_field();
-    close(depth, ')');
-  }
-
-  void goal(const GoalUnlock& g, int depth) {
-    open('(');
-    field(depth + 1, "position");
-    vec2(g.position);
-    end_field();
-    field(depth + 1, "unlocks");
-    out_ += shader_function_names[index_of(g.unlocks)];
-    end_field();
     close(depth, ')');
   }
 

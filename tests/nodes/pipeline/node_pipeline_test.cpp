@@ -6,12 +6,12 @@
 
 #include "gpu_calls.hpp"
 #include "node_view_frames.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_shaders.hpp"
 #include "nodes/preview_compiler.hpp"
-#include "nodes/script/script_names.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
 
@@ -93,7 +93,7 @@ TEST_F(NodePipelineTest, StartsWithOnePixelTargetsAndEmptyInstanceBuffers) {
   }
   ASSERT_EQ(symbol_buffers.size(), 16u);
   for (std::size_t k = 0; k < 16; ++k) {
-    EXPECT_EQ(symbol_buffers[k], std::string(shader_function_names[k]) + " Node Instance Buffer");
+    EXPECT_EQ(symbol_buffers[k], std::string(node_kinds[k].script_name) + " Node Instance Buffer");
   }
   for (const char* label :
        {"Node & Link Node Uniform buffer", "Node Editor Literals Buffer", "Link Instance Buffer",
