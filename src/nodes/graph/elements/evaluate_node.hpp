@@ -74,10 +74,11 @@ inline float evaluate(ShaderFunction function, const float* in, std::size_t coun
 }  // namespace detail
 
 // The value of one node in single precision. Infinities and NaN are ordinary values here; an
-// input list shorter than the kind reads aborts.
+// input list shorter than the kind reads aborts, naming the last input the kind reads.
 inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float x, float y,
                            float t) {
-  if (in.size() < inputs_read[index_of(function)]) index_out_of_range(in.size(), in.size());
+  const std::size_t read = inputs_read[index_of(function)];
+  if (in.size() < read) index_out_of_range(read - 1, in.size());
   return detail::evaluate(function, in.data(), in.size(), x, y, t);
 }
 
