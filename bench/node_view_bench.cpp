@@ -43,7 +43,7 @@ EditorGraph production_graph() {
     if (i == columns * rows - 1) kind = ShaderFunction::Output;
     const NodeIndex n = graph.add_node(kind, -32.0f + 4.0f * static_cast<float>(column),
                                        -11.0f + 2.5f * static_cast<float>(row));
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = {};
     node.preview = i % 40 == 7;
     if (kind == ShaderFunction::Output) graph.output = n;
@@ -54,7 +54,7 @@ EditorGraph production_graph() {
     const int to_row = std::clamp(row + pick(-1, 1), 0, rows - 1);
     const auto from = static_cast<NodeIndex>(column * rows + row);
     const auto to = static_cast<NodeIndex>(to_column * rows + to_row);
-    const std::size_t sockets = graph.graph.node_weight(to)->sockets.size();
+    const std::size_t sockets = graph.node(to)->sockets.size();
     if (sockets == 0) continue;
     if (graph.connect(from, to, static_cast<std::uint32_t>(pick(0, int(sockets) - 1)))) ++links;
   }

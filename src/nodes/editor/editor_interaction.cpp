@@ -17,11 +17,8 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-const EditorNode* node_at(const EditorGraph& g, NodeIndex n) { return g.graph.node_weight(n); }
-EditorNode* node_at(EditorGraph& g, NodeIndex n) { return g.graph.node_weight(n); }
-
 bool socket_exists(const EditorGraph& g, NodeIndex n, std::size_t socket) {
-  const EditorNode* node = node_at(g, n);
+  const EditorNode* node = g.node(n);
   return node != nullptr && socket < node->sockets.size();
 }
 
@@ -48,9 +45,9 @@ struct NodeHit {
   SocketHit hit;
 };
 std::optional<NodeHit> node_under(const EditorGraph& g, Vec2 point) {
-  const std::uint32_t bound = g.graph.graph().node_bound();
+  const std::uint32_t bound = g.stable_graph().node_bound();
   for (NodeIndex n = 0; n < bound; ++n) {
-    const EditorNode* node = node_at(g, n);
+    const EditorNode* node = g.node(n);
     if (node == nullptr) continue;
     const SocketHit hit = socket_at(*node, point);
     if (hit.region == HitRegion::Outside) continue;
@@ -74,7 +71,7 @@ void hover_search(NodeEditor& editor, float aspect) {
   }
   if (auto found = node_under(editor.graph, editor.pointer_graph)) {
     hover_node(editor, found->node);
-    editor.interaction = OverNode{found->node, node_at(editor.graph, found->node)->position,
+    editor.interaction = OverNode{found->node, editor.graph.node(found->node)->position,
                                   found->hit.region, found->hit.socket};
     return;
   }
@@ -110,7 +107,7 @@ void lose_node(NodeEditor& editor) {
 std::optional<Connection> try_connect(NodeEditor& editor, NodeIndex from, NodeIndex to,
                                       std::size_t socket) {
   // The source of a drag that began before the graph was rebuilt may be gone.
-  if (node_at(editor.graph, from) == nullptr) {
+  if (editor.graph.node(from) == nullptr) {
     set_error(editor, GraphError::NodeDoesNotExist);
     return std::nullopt;
   }
@@ -144,7 +141,7 @@ std::optional<EditorChange> primary_pressed(NodeEditor& editor) {
               case HitRegion::Body:
                 if (is_selected(editor, at.node)) {
                   for (NodeIndex n : editor.selection) {
-                    if (node_at(editor.graph, n) == nullptr) {
+                    if (editor.graph.node(n) == nullptr) {
                       lose_node(editor);
                       return std::nullopt;
                     }
@@ -207,7 +204,7 @@ std::optional<EditorChange> release_result(NodeEditor& editor) {
           [&](const MovingLinkEnd& moving) -> std::optional<EditorChange> {
             const MovingLinkEnd drag = moving;
             // A link that is gone (the graph was rebuilt during the drag) has nothing to move.
-            const auto* dragged = editor.graph.graph.link(drag.link);
+            const auto* dragged = editor.graph.link(drag.link);
             if (dragged == nullptr || dragged->source != drag.source) {
               set_error(editor, GraphError::NodeDoesNotExist);
               return std::nullopt;
@@ -265,7 +262,7 @@ std::optional<EditorChange> primary_released(NodeEditor& editor, float aspect) {
 void secondary_pressed(NodeEditor& editor) {
   const auto* over = std::get_if<OverNode>(&editor.interaction);
   if (over == nullptr) return;
-  if (node_at(editor.graph, over->node) == nullptr) {
+  if (editor.graph.node(over->node) == nullptr) {
     lose_node(editor);
     return;
   }
@@ -313,7 +310,7 @@ std::optional<EditorChange> pointer_moved(NodeEditor& editor, Vec2 position, flo
   if (editor.pan_anchor) editor.pan = Vec2{aspect * position.x, position.y} - *editor.pan_anchor;
 
   if (auto* moving = std::get_if<MovingNode>(&editor.interaction)) {
-    EditorNode* node = node_at(editor.graph, moving->node);
+    EditorNode* node = editor.graph.node(moving->node);
     if (node == nullptr) {
       lose_node(editor);
       return std::nullopt;
@@ -337,9 +334,9 @@ std::optional<EditorChange> pointer_moved(NodeEditor& editor, Vec2 position, flo
     const Vec2 hi{std::max(selecting->corner.x, editor.pointer_graph.x),
                   std::max(selecting->corner.y, editor.pointer_graph.y)};
     editor.selection.clear();
-    const std::uint32_t bound = editor.graph.graph.graph().node_bound();
+    const std::uint32_t bound = editor.graph.stable_graph().node_bound();
     for (NodeIndex n = 0; n < bound; ++n) {
-      const EditorNode* node = node_at(editor.graph, n);
+      const EditorNode* node = editor.graph.node(n);
       if (node == nullptr) continue;
       const Vec2 p = node->position;
       if (lo.x < p.x && p.x < hi.x && lo.y < p.y && p.y < hi.y) editor.selection.push_back(n);
@@ -352,7 +349,7 @@ std::optional<EditorChange> pointer_moved(NodeEditor& editor, Vec2 position, flo
     const std::size_t count = std::min(moving->origins.size(), editor.selection.size());
     for (std::size_t i = 0; i < count; ++i) {
       const NodeIndex n = editor.selection[i];
-      EditorNode* node = node_at(editor.graph, n);
+      EditorNode* node = editor.graph.node(n);
       if (node == nullptr) {
         set_error(editor, GraphError::NodeDoesNotExist);
         missing = true;

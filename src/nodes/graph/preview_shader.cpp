@@ -98,7 +98,7 @@ std::string inspector_shader(const EditorGraph& graph) {
   std::vector<std::string> inputs;
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     const NodeIndex n = order[k];
-    const EditorNode& node = *graph.graph.node_weight(n);
+    const EditorNode& node = *graph.node(n);
     inputs.clear();
     for (std::uint32_t socket = 0; socket < node.sockets.size(); ++socket) {
       std::string& text = inputs.emplace_back();

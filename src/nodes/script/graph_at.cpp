@@ -30,8 +30,8 @@ std::chrono::steady_clock::time_point appearance(std::chrono::steady_clock::time
 
 }  // namespace
 
-NodeGraph::Graph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Duration t,
-                                 std::chrono::steady_clock::time_point now) {
+StableNodeGraph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Duration t,
+                                std::chrono::steady_clock::time_point now) {
   const auto& script = animation.source.graph();
 
   std::uint32_t node_slots = script.node_bound();
@@ -53,7 +53,7 @@ NodeGraph::Graph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Dur
 
   std::uint32_t link_slots = script.link_bound();
   while (link_slots > 0 && !script.contains_link(link_slots - 1)) --link_slots;
-  std::vector<std::optional<NodeGraph::Graph::Link>> links(link_slots);
+  std::vector<std::optional<StableNodeGraph::Link>> links(link_slots);
   for (LinkIndex l = 0; l < link_slots; ++l) {
     const auto* link = script.link(l);
     if (link == nullptr || !link->weight.visible.contains(k)) continue;
@@ -62,17 +62,17 @@ NodeGraph::Graph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Dur
     const std::uint64_t field = link->weight.field_index;
     const auto socket = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(field, std::numeric_limits<std::uint32_t>::max()));
-    links[l].emplace(NodeGraph::Graph::Link{link->source, link->target, socket});
+    links[l].emplace(StableNodeGraph::Link{link->source, link->target, socket});
   }
 
-  auto [graph, bad] = NodeGraph::Graph::from_slots(std::move(nodes), std::move(links));
+  auto [graph, bad] = StableNodeGraph::from_slots(std::move(nodes), std::move(links));
   if (!graph) fatal("A visible link names a node slot that is not present!");
   return std::move(*graph);
 }
 
 EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
                      std::chrono::steady_clock::time_point now) {
-  NodeGraph::Graph g = editor_graph_at(animation, tick_of(t), t, now);
+  StableNodeGraph g = editor_graph_at(animation, tick_of(t), t, now);
   if (!g.contains_node(animation.output)) conversion_failed(GraphError::NodeDoesNotExist);
   std::optional<NodeGraph> acyclic = NodeGraph::from_graph(std::move(g));
   if (!acyclic) conversion_failed(GraphError::Cycle);

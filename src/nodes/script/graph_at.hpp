@@ -9,12 +9,13 @@
 
 namespace glint {
 
-// The editor graph that the script shows at tick k and playback time t, not yet checked for
-// cycles and without an output: every node visible at k at its script index (position and
-// literals sampled at t, created as if it had appeared at its start tick with playback at t
-// corresponding to `now`), every link visible at k whose two ends are present. All other slots
-// up to the last occupied one are vacant.
-NodeGraph::Graph editor_graph_at(
+// The nodes and links of the editor graph that the script shows at tick k and playback time t,
+// as a stable graph not yet checked for cycles and without an output (graph_at makes the editor
+// graph of it): every node visible at k at its script index (position and literals sampled at t,
+// created as if it had appeared at its start tick with playback at t corresponding to `now`),
+// every link visible at k whose two ends are present. All other slots up to the last occupied
+// one are vacant.
+StableNodeGraph editor_graph_at(
     const AnimatedGraph& animation, Keyframe k, Duration t,
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 

@@ -60,7 +60,7 @@ struct Editor : ::testing::Test {
                               Duration::zero()});
   }
   int preview_builds() const { return compiler->compiled(); }
-  const EditorNode* shown(NodeIndex n) const { return ae->editor.graph.graph.node_weight(n); }
+  const EditorNode* shown(NodeIndex n) const { return ae->editor.graph.node(n); }
   const AnimatedNode* scripted(NodeIndex n) const { return ae->animation.source.node_weight(n); }
   const AnimatedLink* scripted_link(LinkIndex l) const {
     const auto* link = ae->animation.source.link(l);

@@ -46,7 +46,7 @@ struct Interaction : ::testing::Test {
     move_to(to);
     return release();
   }
-  bool present(NodeIndex n) const { return editor.graph.graph.contains_node(n); }
+  bool present(NodeIndex n) const { return editor.graph.node(n) != nullptr; }
 };
 
 TEST_F(Interaction, CoordinateHelpersAgreeWithThePointerTransform) {
@@ -99,7 +99,7 @@ TEST_F(Interaction, MenuEntryPressAddsANodeAndReleasingInTheMenuRemovesIt) {
   const auto& moving = std::get<MovingNode>(editor.interaction);
   const NodeIndex n = moving.node;
   EXPECT_TRUE(moving.over_menu);
-  EXPECT_EQ(editor.graph.graph.node_weight(n)->position, slot1);
+  EXPECT_EQ(editor.graph.node(n)->position, slot1);
   EXPECT_EQ(preview_builds(), 1);
 
   EXPECT_EQ(release(), EditorChange(RemoveNode{n}));
@@ -113,7 +113,7 @@ TEST_F(Interaction, MenuEntryNoLongerOfferedDoesNothing) {
   move_to(menu_slot_centre(0, editor.pan, editor.zoom, aspect));
   editor.menu.clear();
   EXPECT_EQ(press(), std::nullopt);
-  EXPECT_EQ(editor.graph.graph.graph().node_count(), 0u);
+  EXPECT_EQ(editor.graph.stable_graph().node_count(), 0u);
   EXPECT_EQ(preview_builds(), 0);
 }
 
@@ -125,7 +125,7 @@ TEST_F(Interaction, DraggingANodeMovesItByThePointerTravel) {
   press();
   EXPECT_EQ(move_to({2.25f, 1.0f}), EditorChange(MoveNode{n, {2.0f, 1.0f}}));
   EXPECT_EQ(editor.hover, HoverTarget{HoveredNothing{}});
-  EXPECT_EQ(editor.graph.graph.node_weight(n)->position, (Vec2{2.0f, 1.0f}));
+  EXPECT_EQ(editor.graph.node(n)->position, (Vec2{2.0f, 1.0f}));
   EXPECT_EQ(release(), std::nullopt);
   EXPECT_TRUE(present(n));
   EXPECT_EQ(preview_builds(), 0);
@@ -162,11 +162,9 @@ struct Links : Interaction {
   NodeIndex x = add(ShaderFunction::InputX, {0.0f, 0.0f});
   NodeIndex y = add(ShaderFunction::InputY, {0.0f, 4.0f});
   NodeIndex sum = add(ShaderFunction::Add, {5.0f, 0.0f});
-  Vec2 out(NodeIndex n) const {
-    return editor.graph.graph.node_weight(n)->position + output_socket_centre;
-  }
+  Vec2 out(NodeIndex n) const { return editor.graph.node(n)->position + output_socket_centre; }
   Vec2 in(NodeIndex n, std::size_t socket) const {
-    const EditorNode& node = *editor.graph.graph.node_weight(n);
+    const EditorNode& node = *editor.graph.node(n);
     return node.position + input_socket_centre(node.function, socket);
   }
 };
@@ -180,7 +178,7 @@ TEST_F(Links, NewLinkFromAnOutputOntoAnOccupiedInputNamesTheReplacedLink) {
   EXPECT_EQ(std::get<LinkingFromOutput>(editor.interaction).target, (SocketRef{sum, 0}));
   EXPECT_EQ(editor.hover, HoverTarget{HoveredNode{sum}});
   EXPECT_EQ(release(), EditorChange(Connect{y, sum, 0, old}));
-  EXPECT_FALSE(editor.graph.graph.link(old));
+  EXPECT_FALSE(editor.graph.link(old));
   EXPECT_EQ(editor.graph.incoming_link(sum, 0)->source, y);
   EXPECT_EQ(preview_builds(), 1);
 }
@@ -205,7 +203,7 @@ TEST_F(Links, ALinkEndDroppedOnNothingRemovesTheLink) {
   EXPECT_EQ(editor.interaction, InteractionState(MovingLinkEnd{l, x, std::nullopt}));
   move_to({10.0f, -6.0f});
   EXPECT_EQ(release(), EditorChange(RemoveLink{l}));
-  EXPECT_FALSE(editor.graph.graph.link(l));
+  EXPECT_FALSE(editor.graph.link(l));
   EXPECT_EQ(preview_builds(), 1);
 }
 
@@ -214,8 +212,8 @@ TEST_F(Links, ALinkEndDroppedOnAnOccupiedSocketDisplacesThatLink) {
   const LinkIndex displaced = link(y, sum, 1);
   const auto change = drag(in(sum, 0), in(sum, 1));
   EXPECT_EQ(change, EditorChange(Connect{x, sum, 1, moved}));
-  EXPECT_FALSE(editor.graph.graph.link(moved));
-  EXPECT_FALSE(editor.graph.graph.link(displaced));
+  EXPECT_FALSE(editor.graph.link(moved));
+  EXPECT_FALSE(editor.graph.link(displaced));
   EXPECT_EQ(editor.graph.incoming_link(sum, 0), std::nullopt);
   EXPECT_EQ(editor.graph.incoming_link(sum, 1)->source, x);
 }
@@ -234,8 +232,8 @@ TEST_F(Links, AConnectionClosingACycleIsRefused) {
   editor.error.reset();
   EXPECT_EQ(drag(in(sine, 0), in(sum, 1)), std::nullopt);
   EXPECT_EQ(editor.error, GraphError::Cycle);
-  EXPECT_TRUE(editor.graph.graph.link(forward));
-  EXPECT_TRUE(editor.graph.graph.link(into_sum));
+  EXPECT_TRUE(editor.graph.link(forward));
+  EXPECT_TRUE(editor.graph.link(into_sum));
   EXPECT_EQ(editor.graph.incoming_link(sum, 1), std::nullopt);
   EXPECT_EQ(preview_builds(), 0);
 }
@@ -294,7 +292,7 @@ TEST_F(Interaction, SelectionDragMovesEverySelectedNode) {
   EXPECT_FALSE(std::holds_alternative<MovingSelection>(editor.interaction));
   // Grabbing a selection with a missing node starts no drag.
   editor.error.reset();
-  move_to(editor.graph.graph.node_weight(b)->position);
+  move_to(editor.graph.node(b)->position);
   ASSERT_EQ(editor.hover, HoverTarget{HoveredNode{b}});
   EXPECT_EQ(press(), std::nullopt);
   EXPECT_EQ(editor.error, GraphError::NodeDoesNotExist);
@@ -333,10 +331,10 @@ TEST_F(Interaction, SecondaryPressTogglesThePreviewOfTheHoveredNode) {
   const auto before = std::chrono::steady_clock::now();
   move_to({0.0f, 0.0f});
   EXPECT_EQ(send(SecondaryPressed{}), std::nullopt);
-  EXPECT_FALSE(editor.graph.graph.node_weight(n)->preview);
-  EXPECT_GE(editor.graph.graph.node_weight(n)->created, before);
+  EXPECT_FALSE(editor.graph.node(n)->preview);
+  EXPECT_GE(editor.graph.node(n)->created, before);
   send(SecondaryPressed{});
-  EXPECT_TRUE(editor.graph.graph.node_weight(n)->preview);
+  EXPECT_TRUE(editor.graph.node(n)->preview);
 }
 
 TEST_F(Interaction, DeleteRemovesTheHoveredOrDraggedNode) {
@@ -361,7 +359,7 @@ TEST_F(Interaction, TheOutputNodeCannotBeRemoved) {
   EXPECT_EQ(send(DeletePressed{}), std::nullopt);
   EXPECT_EQ(drag({0.0f, 0.0f}, {-3.75f, 0.0f}), std::nullopt);
   EXPECT_TRUE(present(editor.graph.output));
-  EXPECT_EQ(editor.graph.graph.node_weight(editor.graph.output)->position, (Vec2{-3.75f, 0.0f}));
+  EXPECT_EQ(editor.graph.node(editor.graph.output)->position, (Vec2{-3.75f, 0.0f}));
   EXPECT_EQ(preview_builds(), 0);
 }
 

@@ -27,8 +27,8 @@ AnimatedNode node(ShaderFunction f, Vec2 at, std::size_t literals) {
 // Every slot the same: presence, kind, position, literals; every link the same ends and socket.
 void expect_same_graph(const EditorGraph& a, const EditorGraph& b) {
   EXPECT_EQ(a.output, b.output);
-  const auto& ga = a.graph.graph();
-  const auto& gb = b.graph.graph();
+  const auto& ga = a.stable_graph();
+  const auto& gb = b.stable_graph();
   for (NodeIndex n = 0; n < std::max(ga.node_bound(), gb.node_bound()); ++n) {
     const EditorNode* na = ga.node_weight(n);
     const EditorNode* nb = gb.node_weight(n);
@@ -107,7 +107,7 @@ TEST(EditorRoundTrip, RecordedEditsSavedAndReadBackRebuildTheSameGraph) {
   // removed link once; the literal and the moves never.
   EXPECT_EQ(compiler->compiled(), 1 + 2 + 2 + 1);
   EXPECT_EQ(ae.editor.graph.incoming_link(sum, 0), std::nullopt);
-  EXPECT_EQ(ae.editor.graph.graph.node_weight(sum)->sockets[1].literal, 0.5f);
+  EXPECT_EQ(ae.editor.graph.node(sum)->sockets[1].literal, 0.5f);
   EXPECT_EQ(ae.editor.graph.incoming_link(sine, 0)->source, x);
 
   const auto read = parse_animation(write_animation(ae.animation));

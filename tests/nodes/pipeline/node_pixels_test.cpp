@@ -130,7 +130,7 @@ TEST_F(NodePixels, BodiesShowTheirKindsMainColourOnTheirTops) {
   editor.zoom = 16;
   editor.pointer_graph = {-3, 2};
   const gpu::Image image = draw(editor, frame());
-  const auto& graph = editor.graph.graph.graph();
+  const auto& graph = editor.graph.stable_graph();
   for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
     const EditorNode& node = *graph.node_weight(n);
     // Left of the symbol plate the top is flat, and its colour mask picks the main colour.

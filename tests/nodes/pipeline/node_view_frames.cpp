@@ -14,7 +14,7 @@ EditorGraph test_graph(std::initializer_list<NodeSpec> nodes,
   EditorGraph graph;
   for (const NodeSpec& spec : nodes) {
     const NodeIndex n = graph.add_node(spec.kind, spec.position.x, spec.position.y);
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = {};
     node.preview = spec.preview;
     if (spec.kind == ShaderFunction::Output && graph.output == no_index) graph.output = n;

@@ -19,7 +19,7 @@ const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::tim
 
 TEST(EditorGraphAt, TakesTheVisibleNodesAndLinksAtTheirScriptIndices) {
   const AnimatedGraph a = small_script();
-  const NodeGraph::Graph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
   EXPECT_EQ(g.node_bound(), 2u);  // the vacant script slot 2 is the last: it is dropped
   ASSERT_TRUE(g.contains_node(0));
   ASSERT_TRUE(g.contains_node(1));
@@ -42,7 +42,7 @@ TEST(EditorGraphAt, TakesTheVisibleNodesAndLinksAtTheirScriptIndices) {
 TEST(EditorGraphAt, SamplesPositionsAndLiteralsAtTheTime) {
   AnimatedGraph a = small_script();
   a.source.node_weight(0)->fields[0].tree[Keyframe{8}] = 2.0f;
-  const NodeGraph::Graph g = editor_graph_at(a, Keyframe{5}, secs(1.25), now);
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{5}, secs(1.25), now);
   EXPECT_FLOAT_EQ(g.node_weight(1)->position.x, -2.25f);
   EXPECT_EQ(g.node_weight(1)->position.y, 1.0f);
   EXPECT_FLOAT_EQ(g.node_weight(0)->sockets[0].literal,
@@ -52,13 +52,13 @@ TEST(EditorGraphAt, SamplesPositionsAndLiteralsAtTheTime) {
 TEST(EditorGraphAt, HiddenNodesLeaveVacantSlotsAndTakeTheirLinks) {
   const AnimatedGraph a = small_script();
   for (std::uint32_t tick : {3u, 8u}) {
-    const NodeGraph::Graph g = editor_graph_at(a, Keyframe{tick}, time_of(Keyframe{tick}), now);
+    const StableNodeGraph g = editor_graph_at(a, Keyframe{tick}, time_of(Keyframe{tick}), now);
     EXPECT_EQ(g.node_bound(), 2u) << tick;
     EXPECT_FALSE(g.contains_node(1)) << tick;
     EXPECT_EQ(g.link_count(), 0u) << tick;
   }
   // A node that begins at the tick of the time is already there.
-  const NodeGraph::Graph at_start = editor_graph_at(a, Keyframe{4}, secs(1.0), now);
+  const StableNodeGraph at_start = editor_graph_at(a, Keyframe{4}, secs(1.0), now);
   EXPECT_TRUE(at_start.contains_node(1));
 }
 
@@ -73,7 +73,7 @@ TEST(EditorGraphAt, LinksFollowTheirOwnIntervals) {
 TEST(EditorGraphAt, CreationInstantCountsFromTheNodesStart) {
   AnimatedGraph a = small_script();
   a.source.node_weight(1)->visible = Interval::infinite(Keyframe{12});
-  const NodeGraph::Graph g = editor_graph_at(a, Keyframe{40}, secs(10.0), now);
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{40}, secs(10.0), now);
   EXPECT_EQ(g.node_weight(1)->created, now - 7s);
   EXPECT_EQ(g.node_weight(0)->created, now - 10s);
 }
@@ -81,7 +81,7 @@ TEST(EditorGraphAt, CreationInstantCountsFromTheNodesStart) {
 TEST(EditorGraphAt, ASocketIndexBeyondThirtyTwoBitsNamesNoSocket) {
   AnimatedGraph a = small_script();
   a.source.link(0)->weight.field_index = std::uint64_t{1} << 32;
-  const NodeGraph::Graph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
   EXPECT_EQ(g.link(0)->weight, 0xFFFF'FFFFu);
 }
 

@@ -277,7 +277,7 @@ TEST_F(Highlights, NodesThenMenuEntriesLiftedInTheirKindColours) {
   EXPECT_EQ(line_body.position, (Vec2{4, 0}));
   EXPECT_EQ(line_body.selected, 1.0f);
   EXPECT_EQ(line_body.menu, 0.0f);
-  EXPECT_EQ(line_body.open, preview_opening(*editor.graph.graph.node_weight(line), now));
+  EXPECT_EQ(line_body.open, preview_opening(*editor.graph.node(line), now));
   EXPECT_EQ(line_body.colour_main, (std::array<float, 3>{0.065f, 0.006f, 0.029f}));
   EXPECT_EQ(line_body.colour_body, (std::array<float, 3>{0.289f, 0.049f, 0.198f}));
   // The menu follows in kind order: Add in slot 0, Sin (under the pointer) in slot 1.
@@ -305,7 +305,7 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
             (std::vector<NodeIndex>{x, sin, out}));
   const Clock::time_point now = Clock::now();
   const auto age = [&](NodeIndex n, int millis, bool preview) {
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = now - std::chrono::milliseconds(millis);
     node.preview = preview;
   };
@@ -316,7 +316,7 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_EQ(previews[0].node, 0u);
   EXPECT_EQ(previews[0].position, (Vec2{0, 0}));
-  EXPECT_NEAR(previews[0].visibility, preview_opening(*graph.graph.node_weight(x), now), 0);
+  EXPECT_NEAR(previews[0].visibility, preview_opening(*graph.node(x), now), 0);
   EXPECT_EQ(previews[1].node, 2u);  // the Sin node's rank 1 is counted though not shown
   EXPECT_NEAR(previews[1].visibility, 0.896f, 1e-5f);
 }
