@@ -1,15 +1,17 @@
 // Cost of moving the animated editor along the timeline, on a script the size of the production's
 // (174 nodes, 280 links): a step within a tick (pan, zoom, positions and literals re-sampled, no
 // program), the interval scan alone (over ticks where nothing begins or ends), and a backwards step
-// (everything rebuilt and recompiled; the preview shader builder is left out, it needs a GPU
-// device).
+// (everything rebuilt and recompiled; the preview program is generated but its GPU compile is left
+// out).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/graph_at.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/script/graph_at.hpp"
 
 namespace glint {
 namespace {
@@ -64,7 +66,8 @@ AnimatedEditor make_editor() {
   AnimatedGraph script = make_script(174, 280);
   EditorGraph graph = graph_at(script, Duration::zero());
   return AnimatedEditor{std::move(script),
-                        NodeEditor(std::move(graph), nullptr, [](NodeEditor&) {}),
+                        NodeEditor(std::move(graph), PreviewShader{},
+                                   std::make_shared<glint::testing::CountingPreviewCompiler>()),
                         {},
                         Duration::zero()};
 }

@@ -6,10 +6,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "platform/ui/draw_list.hpp"
 
@@ -32,7 +34,8 @@ AnimatedEditor production_scale() {
       ShaderFunction::Step,  ShaderFunction::Modulo,   ShaderFunction::Sin,
       ShaderFunction::Atan2, ShaderFunction::LineStep, ShaderFunction::Cube};
   AnimatedEditor animated{AnimatedGraph{},
-                          NodeEditor{EditorGraph{}, nullptr, [](NodeEditor&) {}},
+                          NodeEditor{EditorGraph{}, PreviewShader{},
+                                     std::make_shared<glint::testing::CountingPreviewCompiler>()},
                           {},
                           Duration::from_millis(20'495)};
   EditorGraph& g = animated.editor.graph;
@@ -42,7 +45,7 @@ AnimatedEditor production_scale() {
     const auto kind = kinds[i % std::size(kinds)];
     const NodeIndex n =
         g.add_node(kind, -24.0f + 3.0f * float(i % 17), 12.0f - 2.5f * float(i / 17));
-    for (std::uint32_t s = 0; s < g.graph.node_weight(n)->sockets.size(); ++s) {
+    for (std::uint32_t s = 0; s < g.node(n)->sockets.size(); ++s) {
       if (++socket_count % 3 == 0 && !nodes.empty()) (void)g.connect(nodes.back(), n, s);
     }
     nodes.push_back(n);
@@ -51,7 +54,7 @@ AnimatedEditor production_scale() {
   // The pointer rests on the help button of a line step.
   const NodeIndex hovered = nodes[7];
   animated.editor.interaction =
-      OverNode{hovered, g.graph.node_weight(hovered)->position, HitRegion::HelpButton, 0};
+      OverNode{hovered, g.node(hovered)->position, HitRegion::HelpButton, 0};
   for (int i = 0; i < 6; ++i) {
     TimedText t;
     t.content =

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "allocation_count.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_pipeline.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 
@@ -41,7 +44,7 @@ EditorGraph production_graph() {
     if (i == columns * rows - 1) kind = ShaderFunction::Output;
     const NodeIndex n = graph.add_node(kind, -32.0f + 4.0f * static_cast<float>(column),
                                        -11.0f + 2.5f * static_cast<float>(row));
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = {};
     node.preview = i % 40 == 7;
     if (kind == ShaderFunction::Output) graph.output = n;
@@ -52,7 +55,7 @@ EditorGraph production_graph() {
     const int to_row = std::clamp(row + pick(-1, 1), 0, rows - 1);
     const auto from = static_cast<NodeIndex>(column * rows + row);
     const auto to = static_cast<NodeIndex>(to_column * rows + to_row);
-    const std::size_t sockets = graph.graph.node_weight(to)->sockets.size();
+    const std::size_t sockets = graph.node(to)->sockets.size();
     if (sockets == 0) continue;
     if (graph.connect(from, to, static_cast<std::uint32_t>(pick(0, int(sockets) - 1)))) ++links;
   }
@@ -65,13 +68,18 @@ struct Fixture {
     return gpu::create_headless_context();
   }();
   const gpu::Context& context = *shared_context;
-  NodeEditor editor{production_graph(), nullptr, nullptr};
+  NodeEditor editor{production_graph(), PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   NodePipeline pipeline = NodePipeline::create(context, WGPUTextureFormat::RGBA8UnormSrgb);
   gpu::OffscreenTarget target = gpu::create_offscreen_target(context, frame_width, frame_height,
                                                              WGPUTextureFormat::RGBA8UnormSrgb);
 
   Fixture() {
-    editor.preview_shader = initial_preview_shader(context, editor.graph, Clock::now());
+    // The context outlives the fixture's compiler; the compiler's pointer owns nothing.
+    const auto compiler = gpu_preview_compiler(
+        std::shared_ptr<const gpu::Context>(std::shared_ptr<void>(), &context));
+    editor.preview_shader = std::make_shared<const PreviewShader>(
+        initial_preview_shader(*compiler, editor.graph, Clock::now()));
     editor.zoom = 36;
     editor.menu = {ShaderFunction::Add,    ShaderFunction::Multiply, ShaderFunction::Sin,
                    ShaderFunction::Step,   ShaderFunction::InputX,   ShaderFunction::InputY,

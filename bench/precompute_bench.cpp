@@ -9,9 +9,9 @@
 #include <new>
 #include <thread>
 
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "simulation/generated_script.hpp"
 #include "simulation/reference_precomputation.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 
 namespace glint {
@@ -45,7 +46,7 @@ EditorGraph generated_graph() {
   // Gather the nodes nothing reads into one sum so that every node feeds the output.
   NodeIndex sum = made.back();
   for (std::size_t i = 3; i + 1 < made.size(); ++i) {
-    if (!g.graph.graph().outgoing(made[i]).empty()) continue;
+    if (!g.stable_graph().outgoing(made[i]).empty()) continue;
     const NodeIndex add = g.add_node(F::Add, 0, 0);
     (void)g.connect(sum, add, 0);
     (void)g.connect(made[i], add, 1);

@@ -17,8 +17,8 @@
 #include <new>
 #include <string>
 
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"

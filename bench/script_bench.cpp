@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "nodes/animation/script_reader.hpp"
-#include "nodes/animation/script_writer.hpp"
-#include "nodes/animation/timeline.hpp"
+#include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
+#include "nodes/script/timeline.hpp"
 #include "script_fixtures.hpp"
 
 namespace {

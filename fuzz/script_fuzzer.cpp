@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "nodes/animation/script_reader.hpp"
-#include "nodes/animation/script_writer.hpp"
+#include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "nodes/animation/script_writer.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "script_fixtures.hpp"
 
 namespace {

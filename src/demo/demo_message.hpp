@@ -6,8 +6,8 @@
 
 #include "core/box.hpp"
 #include "core/vec2.hpp"
-#include "nodes/animation/animated_graph.hpp"
-#include "nodes/animation/editor_interaction.hpp"
+#include "nodes/editor/editor_interaction.hpp"
+#include "nodes/script/animated_graph.hpp"
 #include "simulation/precomputation.hpp"
 
 namespace glint::demo {

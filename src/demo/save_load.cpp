@@ -12,9 +12,8 @@
 
 #include "core/utf8.hpp"
 #include "demo/console.hpp"
-#include "nodes/animation/script_names.hpp"
-#include "nodes/animation/script_reader.hpp"
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
+#include "nodes/script/script_reader.hpp"
 
 namespace glint::demo {
 namespace {
@@ -133,7 +132,7 @@ std::string backquoted(std::uint64_t index) { return backquoted(std::to_string(i
 std::string sockets(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " input socket" : " input sockets");
 }
-std::string kind_name(ShaderFunction f) { return backquoted(shader_function_names[index_of(f)]); }
+std::string kind_name(ShaderFunction f) { return backquoted(node_kind(f).script_name); }
 
 // What in a script that reads would stop the editor from showing it: the editor builds its graph
 // from the output node at every playback time, gives each node one literal per field timeline

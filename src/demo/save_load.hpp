@@ -6,7 +6,7 @@
 
 #include "core/result.hpp"
 #include "demo/demo_message.hpp"
-#include "nodes/animation/animated_graph.hpp"
+#include "nodes/script/animated_graph.hpp"
 #include "platform/ui/task.hpp"
 
 namespace glint::demo {

@@ -81,9 +81,7 @@ ui::CanvasText text_at(std::string content, ui::Point at, ui::Font font, float s
                         .align_y = y};
 }
 
-const EditorNode* live_node(const NodeEditor& editor, NodeIndex n) {
-  return editor.graph.graph.node_weight(n);
-}
+const EditorNode* live_node(const NodeEditor& editor, NodeIndex n) { return editor.graph.node(n); }
 
 // The help circle of a hovered node, and with the pointer on it the node's help and socket names.
 void draw_node_help(ui::Frame& frame, const NodeEditor& editor, const OverNode& over,
@@ -185,7 +183,7 @@ std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame
                                         std::optional<LabelTarget> target) {
   const Pixels px{editor, {frame_size.width, frame_size.height}};
   const float size = label_size / editor.zoom;
-  const auto& graph = editor.graph.graph.graph();
+  const auto& graph = editor.graph.stable_graph();
   std::vector<ui::CanvasText> labels;
   labels.reserve(graph.node_count() * 2);
   for (NodeIndex n = 0; n < graph.node_bound(); ++n) {

@@ -8,9 +8,9 @@
 
 #include "core/vec2.hpp"
 #include "demo/demo_message.hpp"
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/node_editor.hpp"
-#include "nodes/graph/elements/shader_function.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 
 namespace glint::nodes {

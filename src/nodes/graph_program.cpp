@@ -16,7 +16,7 @@ std::vector<LinkInstance> links_for(const NodeEditor& editor) {
     return collect_link_instances_moving_end(graph, moving->link, editor.pointer_graph);
   }
   if (const auto* linking = std::get_if<LinkingFromOutput>(&editor.interaction)) {
-    const EditorNode* node = graph.graph.node_weight(linking->node);
+    const EditorNode* node = graph.node(linking->node);
     if (node == nullptr) fatal("Drawing dummy link from nonexistent node!");
     return collect_link_instances_with_dummy(
         graph, noodle_between(node->position + output_socket_centre, editor.pointer_graph));

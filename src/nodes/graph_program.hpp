@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "nodes/animation/animated_editor.hpp"
+#include "nodes/editor/animated_editor.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "platform/ui/widgets/shader.hpp"
 

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "core/duration.hpp"
-#include "nodes/animation/view_coordinates.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "nodes/port_positions.hpp"
 
 namespace glint::nodes {
@@ -14,7 +14,7 @@ constexpr float preview_seconds = 0.3f;
 
 template <class F>
 void for_each_live_node(const EditorGraph& graph, F&& f) {
-  const auto& g = graph.graph.graph();
+  const auto& g = graph.stable_graph();
   for (NodeIndex n = 0; n < g.node_bound(); ++n) {
     if (const EditorNode* node = g.node_weight(n)) f(n, *node);
   }
@@ -85,7 +85,7 @@ Vec2 animated_view_point(const NodeEditor& editor, float aspect, std::size_t slo
 std::vector<NodeInstance> collect_node_instances(const NodeEditor& editor, float aspect,
                                                  std::chrono::steady_clock::time_point now) {
   std::vector<NodeInstance> out;
-  out.reserve(at_least_four(editor.graph.graph.graph().node_count() + editor.menu.size()));
+  out.reserve(at_least_four(editor.graph.stable_graph().node_count() + editor.menu.size()));
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
     const KindColours& colours = colours_of(node.function);
     out.push_back({.position = node.position,
@@ -134,7 +134,7 @@ std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
   std::vector<PreviewInstance> out;
   out.reserve(at_least_four(order.size()));
   for (std::uint32_t k = 0; k < order.size(); ++k) {
-    const EditorNode* node = graph.graph.node_weight(order[k]);
+    const EditorNode* node = graph.node(order[k]);
     if (node == nullptr) continue;
     const float visibility = preview_opening(*node, now);
     if (!(visibility > 0.4f)) continue;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/vec2.hpp"
-#include "nodes/animation/node_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
 #include "nodes/graph/editor_graph.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
 #include "nodes/pipeline/instances.hpp"

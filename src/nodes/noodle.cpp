@@ -33,7 +33,7 @@ std::uint32_t segment_count(float segments) {
 }
 
 const EditorNode& live_node(const EditorGraph& graph, NodeIndex n) {
-  const EditorNode* node = graph.graph.node_weight(n);
+  const EditorNode* node = graph.node(n);
   if (node == nullptr) fatal("Link refers to a node that does not exist!");
   return *node;
 }
@@ -41,7 +41,7 @@ const EditorNode& live_node(const EditorGraph& graph, NodeIndex n) {
 // The noodle of every link, in link index order, with link `moving` re-curved to `point`.
 template <class F>
 void for_each_noodle(const EditorGraph& graph, LinkIndex moving, Vec2 point, F&& f) {
-  for (LinkIndex l = 0; l < graph.graph.graph().link_bound(); ++l) {
+  for (LinkIndex l = 0; l < graph.stable_graph().link_bound(); ++l) {
     auto curve = noodle_curve(graph, l);
     if (!curve) continue;
     f(l == moving ? noodle_between(curve->second.start, point) : curve->second);
@@ -83,7 +83,7 @@ Vec2 link_start(const EditorNode& node) {
 }
 
 std::optional<std::pair<LinkIndex, Noodle>> noodle_curve(const EditorGraph& graph, LinkIndex link) {
-  const auto* l = graph.graph.link(link);
+  const auto* l = graph.link(link);
   if (l == nullptr) return std::nullopt;
   const EditorNode& source = live_node(graph, l->source);
   const EditorNode& target = live_node(graph, l->target);

@@ -1,7 +1,7 @@
 #include "nodes/symbol_meshes.hpp"
 
 #include "model/model_loading.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 
 namespace glint::nodes {
 
@@ -12,7 +12,7 @@ std::array<DrawBuffers, shader_function_count> symbol_meshes(
     const auto model = model::load_symbol_model(k);
     meshes[k] = DrawBuffers{
         .instance_buffer = {std::move(instance_buffers[k]), 0, symbols_per_kind},
-        .model_buffers = gpu::ModelBuffers::create(model, device, shader_function_names[k]),
+        .model_buffers = gpu::ModelBuffers::create(model, device, node_kinds[k].script_name),
     };
   }
   return meshes;

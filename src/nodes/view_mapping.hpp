@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/vec2.hpp"
-#include "nodes/animation/node_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
 
 namespace glint::nodes {
 

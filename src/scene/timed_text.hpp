@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/duration.hpp"
-#include "nodes/animation/timed_text.hpp"
+#include "nodes/script/timed_text.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 
 namespace glint::scene {

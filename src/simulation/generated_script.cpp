@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 
 namespace glint {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/animation/animated_graph.hpp"
+#include "nodes/script/animated_graph.hpp"
 #include "simulation/precomputation.hpp"
 
 namespace glint {

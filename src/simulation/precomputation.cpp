@@ -6,9 +6,9 @@
 
 #include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "simulation/camera_and_goals.hpp"
 
 namespace glint {

@@ -9,8 +9,8 @@
 #include "character/character.hpp"
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
-#include "nodes/animation/animated_graph.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
+#include "nodes/script/animated_graph.hpp"
 
 namespace glint {
 

@@ -1,8 +1,8 @@
 #include "simulation/reference_precomputation.hpp"
 
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "simulation/camera_and_goals.hpp"
 
 namespace glint {

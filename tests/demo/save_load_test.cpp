@@ -14,15 +14,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
-#include "nodes/animation/animated_editor.hpp"
-#include "nodes/animation/graph_at.hpp"
-#include "nodes/animation/script_reader.hpp"
-#include "nodes/animation/script_writer.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/script/graph_at.hpp"
+#include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "simulation/generated_script.hpp"
 
 namespace glint::demo {
@@ -87,8 +89,11 @@ AnimatedGraph edited_script() {
   const Duration t = Duration::from_secs(30);
   AnimatedGraph script = generated_script(7);
   EditorGraph graph = graph_at(script, t);
-  AnimatedEditor ae{
-      std::move(script), NodeEditor(std::move(graph), nullptr, [](NodeEditor&) {}), {}, t};
+  AnimatedEditor ae{std::move(script),
+                    NodeEditor(std::move(graph), PreviewShader{},
+                               std::make_shared<glint::testing::CountingPreviewCompiler>()),
+                    {},
+                    t};
   const auto added = [&](ShaderFunction f) {
     const auto& g = ae.animation.source.graph();
     for (NodeIndex n = g.node_bound(); n-- > 0;) {

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
@@ -38,7 +40,8 @@ struct Overlay {
 
 AnimatedEditor empty_editor() {
   return AnimatedEditor{AnimatedGraph{},
-                        NodeEditor{EditorGraph{}, nullptr, [](NodeEditor&) {}},
+                        NodeEditor{EditorGraph{}, PreviewShader{},
+                                   std::make_shared<glint::testing::CountingPreviewCompiler>()},
                         {},
                         Duration::zero()};
 }

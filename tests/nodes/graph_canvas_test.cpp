@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/ui/test_fonts.hpp"
@@ -23,7 +25,8 @@ using ui::CursorShape;
 
 AnimatedEditor empty_editor() {
   return AnimatedEditor{AnimatedGraph{},
-                        NodeEditor{EditorGraph{}, nullptr, [](NodeEditor&) {}},
+                        NodeEditor{EditorGraph{}, PreviewShader{},
+                                   std::make_shared<glint::testing::CountingPreviewCompiler>()},
                         {},
                         Duration::zero()};
 }
@@ -204,7 +207,7 @@ class GraphCanvasDrawing : public ::testing::Test {
     return {p.x, p.y};
   }
   ui::Point label_anchor(NodeIndex n, std::uint32_t socket) const {
-    const EditorNode& node = *animated_.editor.graph.graph.node_weight(n);
+    const EditorNode& node = *animated_.editor.graph.node(n);
     return px(port_positions::input(node, socket) + Vec2{-0.2f, 0});
   }
   std::vector<ui::CanvasItem> draw() {
@@ -364,7 +367,7 @@ TEST_F(GraphCanvasDrawing, HelpButtonShowsTheHelpAndSocketNamesAfterTheLabelsAnd
   EXPECT_EQ(std::get<ui::TextItem>(items[9]).content, "line step");
 
   const char* names[] = {"y", "x", "gradient", "intercept"};
-  const EditorNode& node = *editor().graph.graph.node_weight(line_step_);
+  const EditorNode& node = *editor().graph.node(line_step_);
   for (std::uint32_t s = 0; s < 4; ++s) {
     const auto& name = std::get<ui::TextItem>(items[10 + s]);
     EXPECT_EQ(name.content, names[s]);

@@ -10,8 +10,8 @@
 
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "scene/scene_inputs.hpp"
 #include "scene/scene_program.hpp"

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "nodes/animation/script_names.hpp"
-#include "nodes/animation/script_reader.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
+#include "nodes/script/script_reader.hpp"
 #include "platform/audio/mp3_decoder.hpp"
 
 namespace glint::test {
@@ -87,8 +87,8 @@ const std::vector<GoalReachTime>& goal_reach_times() {
       std::string name;
       std::uint64_t nanos = 0;
       fields >> name >> nanos;
-      for (std::size_t k = 0; k < shader_function_names.size(); ++k) {
-        if (shader_function_names[k] == name) {
+      for (std::size_t k = 0; k < node_kinds.size(); ++k) {
+        if (node_kinds[k].script_name == name) {
           out.push_back({static_cast<ShaderFunction>(k), Duration::from_nanos(nanos)});
         }
       }

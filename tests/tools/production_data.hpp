@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/duration.hpp"
-#include "nodes/animation/animated_graph.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
+#include "nodes/script/animated_graph.hpp"
 
 namespace glint::test {
 

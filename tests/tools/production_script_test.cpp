@@ -9,10 +9,10 @@
 
 #include "arrangement/arrangement.hpp"
 #include "make_script/boot_conditions.hpp"
-#include "nodes/animation/graph_at.hpp"
-#include "nodes/animation/script_writer.hpp"
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "production_data.hpp"
 #include "simulation/precomputation.hpp"
 

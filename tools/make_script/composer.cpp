@@ -8,6 +8,7 @@
 
 #include "arrangement/arrangement.hpp"
 #include "boot_conditions.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "simulation/camera_and_goals.hpp"
 
 namespace glint::tools {

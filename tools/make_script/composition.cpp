@@ -10,7 +10,7 @@
 
 #include "arrangement/arrangement.hpp"
 #include "boot_conditions.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "platform/text/text_engine.hpp"
 
 namespace glint::tools {
@@ -806,7 +806,7 @@ std::string goal_reach_times_text(const std::vector<GoalReach>& reaches) {
       "# When the walkers reach the goals of assets/animation.ron: the kind each unlocks and the\n"
       "# nanoseconds from the start of the track. Written by make_script, read by make_music.\n";
   for (const GoalReach& r : reaches) {
-    out += shader_function_names[index_of(r.unlocks)];
+    out += node_kind(r.unlocks).script_name;
     out += ' ';
     out += std::to_string(r.reached.as_nanos());
     out += '\n';

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "composition.hpp"
-#include "nodes/animation/script_writer.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "preview_sheet.hpp"
 
 namespace {

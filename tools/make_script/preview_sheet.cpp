@@ -11,10 +11,10 @@
 
 #include "arrangement/arrangement.hpp"
 #include "boot_conditions.hpp"
-#include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/text/text_engine.hpp"
 

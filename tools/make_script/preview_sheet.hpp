@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "composer.hpp"
-#include "nodes/animation/animated_graph.hpp"
+#include "nodes/script/animated_graph.hpp"
 #include "simulation/precomputation.hpp"
 
 namespace glint::tools {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "nodes/graph/elements/input_socket.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 
 namespace glint::tools {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/vec2.hpp"
-#include "nodes/animation/animated_graph.hpp"
+#include "nodes/script/animated_graph.hpp"
 
 namespace glint::tools {
 

@@ -4,6 +4,7 @@
 
 #include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 
 namespace glint {
 
@@ -59,7 +60,7 @@ void EditorGraph::toggle_preview(NodeIndex node) {
 }
 
 std::optional<IncomingLink> EditorGraph::incoming_link(NodeIndex node, std::uint32_t socket) const {
-  for (LinkIndex l : graph.graph().incoming(node)) {
+  for (LinkIndex l : stable_graph().incoming(node)) {
     const auto* link = graph.link(l);
     if (link->weight == socket) return IncomingLink{l, link->source};
   }
@@ -71,7 +72,7 @@ std::vector<Vec2> EditorGraph::node_positions(std::span<const NodeIndex> nodes) 
   positions.reserve(nodes.size());
   for (NodeIndex n : nodes) {
     const EditorNode* node = graph.node_weight(n);
-    if (node == nullptr) index_out_of_range(n, graph.graph().node_bound());
+    if (node == nullptr) index_out_of_range(n, stable_graph().node_bound());
     positions.push_back(node->position);
   }
   return positions;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/result.hpp"
@@ -10,11 +11,15 @@
 #include "nodes/graph/acyclic_graph.hpp"
 #include "nodes/graph/editor_node.hpp"
 #include "nodes/graph/graph_error.hpp"
+#include "nodes/graph/stable_graph.hpp"
 
 namespace glint {
 
-// Each link carries the index of the target's input socket it feeds.
+// Each link carries the index of the target's input socket it feeds. The stable graph holds the
+// nodes and links by their indices; the acyclic one adds the topological order.
+using StableNodeGraph = StableGraph<EditorNode, std::uint32_t>;
 using NodeGraph = AcyclicGraph<EditorNode, std::uint32_t>;
+static_assert(std::is_same_v<NodeGraph::Graph, StableNodeGraph>);
 
 // The result of a successful connect.
 struct Connection {
@@ -37,6 +42,13 @@ struct IncomingLink {
 struct EditorGraph {
   NodeGraph graph;
   NodeIndex output = no_index;
+
+  // The nodes and links by index, with the links of each node.
+  const StableNodeGraph& stable_graph() const { return graph.graph(); }
+  // Null when the index names no live node or link.
+  const EditorNode* node(NodeIndex n) const { return graph.node_weight(n); }
+  EditorNode* node(NodeIndex n) { return graph.node_weight(n); }
+  const StableNodeGraph::Link* link(LinkIndex l) const { return graph.link(l); }
 
   // Adds a node of the kind at (x, y) with its default sockets, created now, preview on; it goes
   // last in the topological order.

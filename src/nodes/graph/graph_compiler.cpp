@@ -72,7 +72,7 @@ void append_literal_read(std::uint32_t slot, std::string& out) {
 }
 
 std::vector<std::uint32_t> literal_slots(const EditorGraph& graph) {
-  const auto& g = graph.graph.graph();
+  const auto& g = graph.stable_graph();
   std::vector<std::uint32_t> slots(g.node_bound(), no_index);
   std::uint32_t next = 0;
   for (NodeIndex n = 0; n < g.node_bound(); ++n) {
@@ -85,7 +85,7 @@ std::vector<std::uint32_t> literal_slots(const EditorGraph& graph) {
 }
 
 std::vector<float> collect_literals(const EditorGraph& graph) {
-  const auto& g = graph.graph.graph();
+  const auto& g = graph.stable_graph();
   std::vector<float> literals;
   for (NodeIndex n = 0; n < g.node_bound(); ++n) {
     if (const EditorNode* node = g.node_weight(n)) {
@@ -96,7 +96,7 @@ std::vector<float> collect_literals(const EditorGraph& graph) {
 }
 
 CompiledGraph compile_graph(const EditorGraph& graph) {
-  const auto& g = graph.graph.graph();
+  const auto& g = graph.stable_graph();
   const std::vector<NodeIndex> order = emission_order(graph.graph, graph.output);
   const std::vector<std::uint32_t> first_slot = literal_slots(graph);
   std::vector<std::uint32_t> emitted_as(g.node_bound(), no_index);

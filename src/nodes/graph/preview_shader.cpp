@@ -1,11 +1,12 @@
 #include "nodes/graph/preview_shader.hpp"
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "nodes/graph/elements/node_expression.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-#include "platform/gpu/wgsl.hpp"
 
 namespace glint {
 
@@ -97,7 +98,7 @@ std::string inspector_shader(const EditorGraph& graph) {
   std::vector<std::string> inputs;
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     const NodeIndex n = order[k];
-    const EditorNode& node = *graph.graph.node_weight(n);
+    const EditorNode& node = *graph.node(n);
     inputs.clear();
     for (std::uint32_t socket = 0; socket < node.sockets.size(); ++socket) {
       std::string& text = inputs.emplace_back();
@@ -130,40 +131,35 @@ std::string preview_program(const EditorGraph& graph) {
 
 namespace {
 
-void report_failure(const std::string& text) {
-  std::printf("Could not compile preview shader: %s\n", text.c_str());
-  std::fflush(stdout);
+// The module of the graph's preview program; a failure is printed.
+Result<std::shared_ptr<const nodes::PreviewModule>, std::string> compile_preview(
+    const PreviewCompiler& compiler, const EditorGraph& graph) {
+  auto module = compiler.compile(preview_program(graph));
+  if (!module) {
+    std::printf("Could not compile preview shader: %s\n", module.error().c_str());
+    std::fflush(stdout);
+  }
+  return module;
 }
 
 }  // namespace
 
-std::shared_ptr<const PreviewShader> initial_preview_shader(
-    const gpu::Context& context, const EditorGraph& graph,
-    std::chrono::steady_clock::time_point id) {
-  auto preview = std::make_shared<PreviewShader>();
-  preview->version = {.id = id, .generation = 0};
-  auto module = gpu::compile_wgsl(context, preview_program(graph), "Node Preview Shader");
-  if (module) {
-    preview->shader = std::move(module).value();
-  } else {
-    report_failure(module.error());
-  }
+PreviewShader initial_preview_shader(const PreviewCompiler& compiler, const EditorGraph& graph,
+                                     std::chrono::steady_clock::time_point id) {
+  PreviewShader preview{.version = {.id = id, .generation = 0}, .shader = nullptr};
+  if (auto module = compile_preview(compiler, graph)) preview.shader = std::move(module).value();
   return preview;
 }
 
-void build_preview_shader(const gpu::Context& context, const EditorGraph& graph,
-                          std::shared_ptr<const PreviewShader>& preview,
-                          std::optional<GraphError>& error) {
-  auto module = gpu::compile_wgsl(context, preview_program(graph), "Node Preview Shader");
-  if (!module) {
-    report_failure(module.error());
-    error = GraphError::PreviewCompilation;
-    return;
-  }
-  auto next = std::make_shared<PreviewShader>();
-  next->version = {.id = preview->version.id, .generation = preview->version.generation + 1};
-  next->shader = std::move(module).value();
-  preview = std::move(next);
+Result<PreviewShader, GraphError> next_preview_shader(const PreviewCompiler& compiler,
+                                                      const EditorGraph& graph,
+                                                      const PreviewShader& current) {
+  auto module = compile_preview(compiler, graph);
+  if (!module) return Err(GraphError::PreviewCompilation);
+  return PreviewShader{
+      .version = {.id = current.version.id, .generation = current.version.generation + 1},
+      .shader = std::move(module).value(),
+  };
 }
 
 }  // namespace glint

@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/result.hpp"
 #include "nodes/graph/editor_graph.hpp"
 #include "nodes/graph/graph_error.hpp"
-#include "platform/gpu/context.hpp"
 
 namespace glint {
 
@@ -21,11 +20,27 @@ struct ShaderVersion {
   friend bool operator==(const ShaderVersion&, const ShaderVersion&) = default;
 };
 
+namespace nodes {
+// A preview program compiled on the GPU. The node view, which links the GPU, defines and reads it
+// (nodes/preview_compiler.hpp); here it is only passed along.
+struct PreviewModule;
+}  // namespace nodes
+
 // The compiled node preview program; never changed once made (shared by reference count).
 struct PreviewShader {
   ShaderVersion version;
   // Absent when the very first build failed.
-  std::optional<gpu::ShaderModule> shader;
+  std::shared_ptr<const nodes::PreviewModule> shader;
+};
+
+// Compiles whole preview programs. The node view provides the one that runs on the GPU device;
+// the editor only decides when to compile.
+class PreviewCompiler {
+ public:
+  virtual ~PreviewCompiler() = default;
+  // The compiled module, or the compiler's own text.
+  virtual Result<std::shared_ptr<const nodes::PreviewModule>, std::string> compile(
+      const std::string& program) const = 0;
 };
 
 // Declares `VertexOutput`, `Uniforms` (the 44-byte node uniform block), the bindings `uniforms`
@@ -45,15 +60,15 @@ std::string preview_program(const EditorGraph& graph);
 
 // The preview made at boot: generation 0 with the given id, and the module compiled from the
 // graph's preview program, absent if that fails (the compiler's text is then printed as below).
-std::shared_ptr<const PreviewShader> initial_preview_shader(
-    const gpu::Context& context, const EditorGraph& graph,
-    std::chrono::steady_clock::time_point id);
+PreviewShader initial_preview_shader(const PreviewCompiler& compiler, const EditorGraph& graph,
+                                     std::chrono::steady_clock::time_point id);
 
-// Rebuilds `preview` from the graph. On success it is replaced by a new shader of the same id and
-// the next generation. On failure it is kept, "Could not compile preview shader: " and the
-// compiler's text are printed on standard output and `error` is set to PreviewCompilation.
-void build_preview_shader(const gpu::Context& context, const EditorGraph& graph,
-                          std::shared_ptr<const PreviewShader>& preview,
-                          std::optional<GraphError>& error);
+// The preview that follows `current` for the graph: the same id, the next generation and the
+// module compiled from the graph's preview program. When that does not compile,
+// "Could not compile preview shader: " and the compiler's text are printed on standard output and
+// the result is PreviewCompilation.
+Result<PreviewShader, GraphError> next_preview_shader(const PreviewCompiler& compiler,
+                                                      const EditorGraph& graph,
+                                                      const PreviewShader& current);
 
 }  // namespace glint

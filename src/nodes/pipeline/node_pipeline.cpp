@@ -11,11 +11,12 @@
 #include "core/fatal.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "nodes/pipeline/node_shaders.hpp"
 #include "nodes/pipeline/node_uniforms.hpp"
 #include "nodes/pipeline/vertex_data.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "nodes/symbol_meshes.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/texture.hpp"
@@ -402,7 +403,7 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
   std::array<gpu::Buffer, shader_function_count> symbol_buffers;
   for (std::size_t k = 0; k < shader_function_count; ++k) {
     symbol_buffers[k] = create_instance_buffer(
-        device, std::string(shader_function_names[k]) + " Node Instance Buffer",
+        device, std::string(node_kinds[k].script_name) + " Node Instance Buffer",
         sizeof(SymbolInstance), max_symbols_per_kind);
   }
   p.links_ = instance_buffer<LinkInstance>(device, "Link Instance Buffer", max_link_segments);
@@ -513,7 +514,7 @@ void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, W
   wgpuQueueWriteBuffer(queue, uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
 
   if (primitive.preview_shader && primitive.preview_shader->shader) {
-    update_preview(device, primitive.preview_shader->shader->get(),
+    update_preview(device, primitive.preview_shader->shader->module.get(),
                    primitive.preview_shader->version);
   }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "nodes/graph/elements/node_kinds.hpp"
+
 namespace glint {
 namespace {
 
@@ -12,7 +14,7 @@ using F = ShaderFunction;
 using Clock = std::chrono::steady_clock;
 
 std::vector<LinkIndex> incoming(const EditorGraph& g, NodeIndex n) {
-  const auto list = g.graph.graph().incoming(n);
+  const auto list = g.stable_graph().incoming(n);
   return {list.begin(), list.end()};
 }
 
@@ -30,7 +32,7 @@ TEST(EditorGraph, NewNodeHasItsKindsDefaultsAndPreviewOn) {
   EditorGraph g;
   const auto before = Clock::now();
   const NodeIndex n = g.add_node(F::Atan2, 1.5f, -2.0f);
-  const EditorNode& node = *g.graph.node_weight(n);
+  const EditorNode& node = *g.node(n);
   EXPECT_EQ(node.function, F::Atan2);
   EXPECT_EQ(node.position, (Vec2{1.5f, -2.0f}));
   EXPECT_EQ(node.sockets, input_sockets(F::Atan2));
@@ -52,7 +54,7 @@ TEST(EditorGraph, ConnectReplacesTheLinkOnASocket) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->replaced, first->link);
   EXPECT_NE(second->link, first->link);
-  EXPECT_EQ(g.graph.link(first->link), nullptr);
+  EXPECT_EQ(g.link(first->link), nullptr);
   EXPECT_EQ(incoming(g, 1), std::vector<LinkIndex>{second->link});
   EXPECT_EQ(g.incoming_link(1, 0), (IncomingLink{second->link, 3}));
 
@@ -90,7 +92,7 @@ TEST(EditorGraph, CycleIsRefusedAndKeepsTheOldLink) {
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error(), GraphError::Cycle);
   EXPECT_EQ(g.incoming_link(1, 0), (IncomingLink{sin_to_add->link, 2}));
-  EXPECT_EQ(g.graph.graph().link_count(), 2u);
+  EXPECT_EQ(g.stable_graph().link_count(), 2u);
 }
 
 TEST(EditorGraph, MissingSocketOrTarget) {
@@ -108,7 +110,7 @@ TEST(EditorGraph, MissingSocketOrTarget) {
   const auto never = g.connect(2, 99, 0);
   ASSERT_FALSE(never);
   EXPECT_EQ(never.error(), GraphError::SocketDoesNotExist);
-  EXPECT_EQ(g.graph.graph().link_count(), 0u);
+  EXPECT_EQ(g.stable_graph().link_count(), 0u);
 }
 
 TEST(EditorGraph, RemoveNodeTakesItsLinks) {
@@ -119,9 +121,9 @@ TEST(EditorGraph, RemoveNodeTakesItsLinks) {
   ASSERT_TRUE(g.connect(3, 2, 0));
   ASSERT_TRUE(g.remove_node(1));
   EXPECT_FALSE(g.graph.contains_node(1));
-  EXPECT_EQ(g.graph.graph().link_count(), 1u);
+  EXPECT_EQ(g.stable_graph().link_count(), 1u);
   EXPECT_EQ(g.incoming_link(0, 0), std::nullopt);
-  EXPECT_TRUE(g.graph.graph().outgoing(2).empty());
+  EXPECT_TRUE(g.stable_graph().outgoing(2).empty());
   EXPECT_EQ(g.incoming_link(1, 0), std::nullopt);  // a removed node has no links
   const auto again = g.remove_node(1);
   ASSERT_FALSE(again);
@@ -188,15 +190,15 @@ TEST(EditorGraph, LiteralsAndPositions) {
 
 TEST(EditorGraph, TogglePreviewTwiceRestoresTheFlagAndRestartsTheNode) {
   EditorGraph g = small_graph();
-  const auto added = g.graph.node_weight(2)->created;
+  const auto added = g.node(2)->created;
   g.toggle_preview(2);
-  EXPECT_FALSE(g.graph.node_weight(2)->preview);
-  const auto first = g.graph.node_weight(2)->created;
+  EXPECT_FALSE(g.node(2)->preview);
+  const auto first = g.node(2)->created;
   EXPECT_GE(first, added);
   const auto before = Clock::now();
   g.toggle_preview(2);
   const auto after = Clock::now();
-  const EditorNode& node = *g.graph.node_weight(2);
+  const EditorNode& node = *g.node(2);
   EXPECT_TRUE(node.preview);
   EXPECT_GE(node.created, before);
   EXPECT_LE(node.created, after);

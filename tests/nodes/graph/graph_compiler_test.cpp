@@ -158,12 +158,12 @@ TEST(CompileGraph, LongChainsOfDiamondsCompileQuickly) {
 std::vector<NodeIndex> listed_order(const EditorGraph& g) {
   std::vector<NodeIndex> work{g.output};
   for (std::size_t i = 0; i < work.size(); ++i) {
-    for (LinkIndex l : g.graph.graph().incoming(work[i])) {
-      work.push_back(g.graph.link(l)->source);
+    for (LinkIndex l : g.stable_graph().incoming(work[i])) {
+      work.push_back(g.link(l)->source);
     }
   }
   std::vector<NodeIndex> order;
-  std::vector<bool> seen(g.graph.graph().node_bound(), false);
+  std::vector<bool> seen(g.stable_graph().node_bound(), false);
   for (auto it = work.rbegin(); it != work.rend(); ++it) {
     if (!seen[*it]) order.push_back(*it);
     seen[*it] = true;
@@ -191,9 +191,9 @@ TEST(CompileGraph, EmissionFollowsTheWorkListOnRandomGraphs) {
     const CompiledGraph c = compile_graph(g);
     ASSERT_EQ(c.instructions.size(), order.size()) << "round " << round;
     const std::vector<std::uint32_t> slots = literal_slots(g);
-    std::vector<std::uint32_t> emitted_as(g.graph.graph().node_bound(), no_index);
+    std::vector<std::uint32_t> emitted_as(g.stable_graph().node_bound(), no_index);
     for (std::size_t k = 0; k < order.size(); ++k) {
-      const EditorNode& node = *g.graph.node_weight(order[k]);
+      const EditorNode& node = *g.node(order[k]);
       Instruction expected{node.function, {}};
       for (std::uint32_t i = 0; i < node.sockets.size(); ++i) {
         const auto link = g.incoming_link(order[k], i);

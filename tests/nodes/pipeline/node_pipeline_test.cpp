@@ -6,11 +6,12 @@
 
 #include "gpu_calls.hpp"
 #include "node_view_frames.hpp"
-#include "nodes/animation/script_names.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_shaders.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
 
@@ -92,7 +93,7 @@ TEST_F(NodePipelineTest, StartsWithOnePixelTargetsAndEmptyInstanceBuffers) {
   }
   ASSERT_EQ(symbol_buffers.size(), 16u);
   for (std::size_t k = 0; k < 16; ++k) {
-    EXPECT_EQ(symbol_buffers[k], std::string(shader_function_names[k]) + " Node Instance Buffer");
+    EXPECT_EQ(symbol_buffers[k], std::string(node_kinds[k].script_name) + " Node Instance Buffer");
   }
   for (const char* label :
        {"Node & Link Node Uniform buffer", "Node Editor Literals Buffer", "Link Instance Buffer",
@@ -279,7 +280,7 @@ TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 0u);
 
-  const auto first = initial_preview_shader(context(), graph, now);
+  const auto first = testing::compiled_preview(context(), graph, now);
   ASSERT_TRUE(first->shader);
   p.preview_shader = first;
   reset_gpu_calls();
@@ -293,7 +294,8 @@ TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
   auto module = gpu::compile_wgsl(context(), preview_program(graph));
   ASSERT_TRUE(module);
   p.preview_shader = std::make_shared<const PreviewShader>(
-      PreviewShader{{first->version.id, first->version.generation + 1}, std::move(*module)});
+      PreviewShader{{first->version.id, first->version.generation + 1},
+                    std::make_shared<const PreviewModule>(PreviewModule{std::move(*module)})});
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);
@@ -304,7 +306,7 @@ TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
 TEST_F(NodePipelineTest, ASteadyFrameCreatesNothing) {
   NodePipeline pipeline = make();
   GraphPrimitive p = example();
-  p.preview_shader = initial_preview_shader(context(), testing::worked_example(), now);
+  p.preview_shader = testing::compiled_preview(context(), testing::worked_example(), now);
   p.blur_enabled = true;
   const gpu::OffscreenTarget target = frame();
   prepare(pipeline, p, {0, 0, 64, 32});

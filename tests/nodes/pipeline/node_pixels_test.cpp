@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "node_view_frames.hpp"
-#include "nodes/animation/animated_editor.hpp"
+#include "nodes/editor/animated_editor.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/node_geometry.hpp"
@@ -129,7 +130,7 @@ TEST_F(NodePixels, BodiesShowTheirKindsMainColourOnTheirTops) {
   editor.zoom = 16;
   editor.pointer_graph = {-3, 2};
   const gpu::Image image = draw(editor, frame());
-  const auto& graph = editor.graph.graph.graph();
+  const auto& graph = editor.graph.stable_graph();
   for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
     const EditorNode& node = *graph.node_weight(n);
     // Left of the symbol plate the top is flat, and its colour mask picks the main colour.
@@ -329,7 +330,7 @@ TEST_F(NodePixels, WithTheBackgroundOnTheTilesShowBetweenTheNodes) {
 
 TEST_F(NodePixels, AnOpenPreviewShowsItsNodesValueAcrossTheQuad) {
   EditorGraph graph = testing::every_kind();
-  auto preview = initial_preview_shader(context(), graph, now);
+  auto preview = testing::compiled_preview(context(), graph, now);
   ASSERT_TRUE(preview->shader);
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
   editor.zoom = 4;
@@ -355,7 +356,7 @@ TEST_F(NodePixels, ASocketOverAnOpenPreviewCoversOnlyItsDisc) {
   // The Output node's input socket lies over the InputX node's open preview, left of its body.
   EditorGraph graph =
       testing::test_graph({{F::InputX, {0, 0}, true}, {F::Output, {1.15f, -0.9f}}}, {});
-  auto preview = initial_preview_shader(context(), graph, now);
+  auto preview = testing::compiled_preview(context(), graph, now);
   ASSERT_TRUE(preview->shader);
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
   editor.zoom = 1.5f;

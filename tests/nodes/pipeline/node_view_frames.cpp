@@ -1,7 +1,10 @@
 #include "node_view_frames.hpp"
 
 #include <cmath>
+#include <memory>
 
+#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/preview_compiler.hpp"
 #include "nodes/view_mapping.hpp"
 
 namespace glint::nodes::testing {
@@ -11,7 +14,7 @@ EditorGraph test_graph(std::initializer_list<NodeSpec> nodes,
   EditorGraph graph;
   for (const NodeSpec& spec : nodes) {
     const NodeIndex n = graph.add_node(spec.kind, spec.position.x, spec.position.y);
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = {};
     node.preview = spec.preview;
     if (spec.kind == ShaderFunction::Output && graph.output == no_index) graph.output = n;
@@ -60,8 +63,18 @@ EditorGraph every_kind() {
        {3, 4, 1}});
 }
 
+std::shared_ptr<const PreviewShader> compiled_preview(const gpu::Context& context,
+                                                      const EditorGraph& graph,
+                                                      std::chrono::steady_clock::time_point id) {
+  // The test's context outlives every preview; the compiler's pointer owns nothing.
+  const auto compiler =
+      gpu_preview_compiler(std::shared_ptr<const gpu::Context>(std::shared_ptr<void>(), &context));
+  return std::make_shared<const PreviewShader>(initial_preview_shader(*compiler, graph, id));
+}
+
 NodeEditor test_editor(EditorGraph graph, std::shared_ptr<const PreviewShader> preview) {
-  return NodeEditor(std::move(graph), std::move(preview), nullptr);
+  return NodeEditor(std::move(graph), preview ? *preview : PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>());
 }
 
 gpu::Image render_frame(const gpu::Context& context, ui::PipelineStorage& storage,

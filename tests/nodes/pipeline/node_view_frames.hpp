@@ -1,13 +1,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
 #include "core/vec2.hpp"
-#include "nodes/animation/node_editor.hpp"
+#include "nodes/editor/node_editor.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/readback.hpp"
@@ -39,7 +40,13 @@ EditorGraph worked_example();
 // One node of every kind in a grid, a few links, and one open preview (on the InputX node).
 EditorGraph every_kind();
 
-// An editor of the graph without a preview builder, at zoom 10 and no pan.
+// The preview program of the graph compiled on the context's device, as made at boot.
+std::shared_ptr<const PreviewShader> compiled_preview(const gpu::Context& context,
+                                                      const EditorGraph& graph,
+                                                      std::chrono::steady_clock::time_point id);
+
+// An editor of the graph that starts with `preview` (none compiled when absent) and whose
+// rebuilds compile nothing, at zoom 10 and no pan.
 NodeEditor test_editor(EditorGraph graph, std::shared_ptr<const PreviewShader> preview = nullptr);
 
 // Runs the primitive's two toolkit hooks into a frame of `frame_size` physical pixels that

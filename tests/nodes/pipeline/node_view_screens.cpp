@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const gpu::Context& context = *shared_context;
 
   EditorGraph graph = testing::every_kind();
-  auto preview = initial_preview_shader(context, graph, std::chrono::steady_clock::now());
+  auto preview = testing::compiled_preview(context, graph, std::chrono::steady_clock::now());
   NodeEditor editor = testing::test_editor(std::move(graph), preview);
   editor.zoom = 14.0f;
   editor.pan = {0.0f, 0.0f};

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 
 namespace glint::nodes {
@@ -18,7 +20,8 @@ const ui::Rectangle bounds{10, 20, 800, 400};
 const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 
 struct Program : ::testing::Test {
-  NodeEditor editor{EditorGraph{}, nullptr, nullptr};
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   GraphPrimitive draw() { return draw_graph(editor, bounds, now); }
 };
 
@@ -33,8 +36,9 @@ TEST_F(Program, AnEmptyGraphAndMenuGiveEmptyLists) {
 }
 
 TEST_F(Program, CopiesTheViewAndKeepsTheFixedValues) {
-  auto shader = std::make_shared<const PreviewShader>();
-  editor = NodeEditor(EditorGraph{}, shader, nullptr);
+  editor = NodeEditor(EditorGraph{}, PreviewShader{},
+                      std::make_shared<glint::testing::CountingPreviewCompiler>());
+  const std::shared_ptr<const PreviewShader> shader = editor.preview_shader;
   editor.pan = {0.25f, -0.5f};
   editor.zoom = 7;
   editor.pointer_graph = {1.5f, 2.5f};

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
+#include "nodes/graph/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 #include "nodes/port_positions.hpp"
 
@@ -177,7 +179,8 @@ TEST(PreviewOpening, OpensWithAnOvershootAndClosesSmoothlyIn300Milliseconds) {
 }
 
 TEST(AnimatedViewPoint, TheMenuIsAColumnAtTheCanvasLeftEdge) {
-  NodeEditor editor(EditorGraph{}, nullptr, nullptr);
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   editor.zoom = 10;
   const float aspect = 1080.0f / 1920.0f;
   EXPECT_EQ(animated_view_point(editor, aspect, 0), (Vec2{-9.8f, -5.125f}));
@@ -189,7 +192,8 @@ TEST(AnimatedViewPoint, TheMenuIsAColumnAtTheCanvasLeftEdge) {
 
 // An editor with an Add node (0), a LineStep node (1) and an Output node (2), Add → Output.
 struct Highlights : ::testing::Test {
-  NodeEditor editor{EditorGraph{}, nullptr, nullptr};
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   NodeIndex add = editor.graph.add_node(F::Add, 0, 0);
   NodeIndex line = editor.graph.add_node(F::LineStep, 4, 0);
   NodeIndex out = editor.graph.add_node(F::Output, 8, 0);
@@ -273,7 +277,7 @@ TEST_F(Highlights, NodesThenMenuEntriesLiftedInTheirKindColours) {
   EXPECT_EQ(line_body.position, (Vec2{4, 0}));
   EXPECT_EQ(line_body.selected, 1.0f);
   EXPECT_EQ(line_body.menu, 0.0f);
-  EXPECT_EQ(line_body.open, preview_opening(*editor.graph.graph.node_weight(line), now));
+  EXPECT_EQ(line_body.open, preview_opening(*editor.graph.node(line), now));
   EXPECT_EQ(line_body.colour_main, (std::array<float, 3>{0.065f, 0.006f, 0.029f}));
   EXPECT_EQ(line_body.colour_body, (std::array<float, 3>{0.289f, 0.049f, 0.198f}));
   // The menu follows in kind order: Add in slot 0, Sin (under the pointer) in slot 1.
@@ -301,7 +305,7 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
             (std::vector<NodeIndex>{x, sin, out}));
   const Clock::time_point now = Clock::now();
   const auto age = [&](NodeIndex n, int millis, bool preview) {
-    EditorNode& node = *graph.graph.node_weight(n);
+    EditorNode& node = *graph.node(n);
     node.created = now - std::chrono::milliseconds(millis);
     node.preview = preview;
   };
@@ -312,13 +316,14 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_EQ(previews[0].node, 0u);
   EXPECT_EQ(previews[0].position, (Vec2{0, 0}));
-  EXPECT_NEAR(previews[0].visibility, preview_opening(*graph.graph.node_weight(x), now), 0);
+  EXPECT_NEAR(previews[0].visibility, preview_opening(*graph.node(x), now), 0);
   EXPECT_EQ(previews[1].node, 2u);  // the Sin node's rank 1 is counted though not shown
   EXPECT_NEAR(previews[1].visibility, 0.896f, 1e-5f);
 }
 
 TEST(SymbolInstances, NodesInIndexOrderThenMenuEntriesInTheirKindsList) {
-  NodeEditor editor(EditorGraph{}, nullptr, nullptr);
+  NodeEditor editor{EditorGraph{}, PreviewShader{},
+                    std::make_shared<glint::testing::CountingPreviewCompiler>()};
   editor.graph.add_node(F::Add, 1, 2);
   editor.graph.add_node(F::Cube, 3, 4);
   editor.graph.add_node(F::Add, 5, 6);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "nodes/animation/view_coordinates.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
 

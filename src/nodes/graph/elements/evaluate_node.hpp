@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
 
 namespace glint {
@@ -18,15 +20,10 @@ using NodeInputs = InlineVec<float, 4>;
 // 0 where the ray misses.
 float raytrace_cube(float x, float y, float t, float first_light);
 
-// How many inputs each kind reads, indexed by the kind; Add and Multiply read all they are given.
-inline constexpr std::array<std::uint8_t, shader_function_count> inputs_read = {
-    0, 0, 2, 2, 2, 2, 1, 1, 1, 2, 0, 0, 0, 1, 4, 2,
-};
-
 namespace detail {
 
 // The value of one node from `count` inputs at `in`; the caller guarantees that count is at least
-// inputs_read of the kind.
+// the inputs_read of the kind.
 inline float evaluate(ShaderFunction function, const float* in, std::size_t count, float x, float y,
                       float t) {
   switch (function) {
@@ -77,10 +74,11 @@ inline float evaluate(ShaderFunction function, const float* in, std::size_t coun
 }  // namespace detail
 
 // The value of one node in single precision. Infinities and NaN are ordinary values here; an
-// input list shorter than the kind reads aborts.
+// input list shorter than the kind reads aborts, naming the last input the kind reads.
 inline float evaluate_node(ShaderFunction function, const NodeInputs& in, float x, float y,
                            float t) {
-  if (in.size() < inputs_read[index_of(function)]) index_out_of_range(in.size(), in.size());
+  const std::size_t read = inputs_read[index_of(function)];
+  if (in.size() < read) index_out_of_range(read - 1, in.size());
   return detail::evaluate(function, in.data(), in.size(), x, y, t);
 }
 

@@ -36,6 +36,14 @@ inline constexpr float literal_bubble_offset = 0.6f;
 // Centre of the help button relative to the node position.
 inline constexpr Vec2 help_button_centre{1.1f, 0.23f};
 
+// Whether an offset from a node's position lies in the box or the disc that the body of every
+// kind has (the whole body but for the part of a line step's that reaches down to its sockets).
+constexpr bool in_body_box_or_disc(Vec2 d) {
+  if (-0.9f < d.x && d.x < 0.8f && -0.25f < d.y && d.y < 0.2f) return true;
+  constexpr Vec2 disc_centre{0.408459f, 0.10773f};
+  return length_squared(d - disc_centre) < 0.16283001f;
+}
+
 // Which part of a node of the given kind, position and socket count lies under `point` (graph
 // units).
 SocketHit socket_at(ShaderFunction function, Vec2 position, std::size_t socket_count, Vec2 point);

@@ -97,9 +97,16 @@ TEST(EvaluateNode, CubeFacesAtTimeOne) {
   EXPECT_NEAR(raytrace_cube(0.0f, 0.0f, 0.0f, 1.0f), -0.5656854f + 0.2f * 0.8728715f + 0.2f, 1e-6f);
 }
 
-TEST(EvaluateNodeDeath, MissingInputsAbort) {
-  EXPECT_DEATH(evaluate_node(ShaderFunction::Divide, {1.0f}, 0, 0, 0), "index out of bounds");
-  EXPECT_DEATH(evaluate_node(ShaderFunction::Output, {}, 0, 0, 0), "index out of bounds");
+// The failure names the last input the kind reads, not the length of the list.
+TEST(EvaluateNodeDeath, MissingInputsAbortNamingTheInputAskedFor) {
+  EXPECT_DEATH(evaluate_node(ShaderFunction::Divide, {1.0f}, 0, 0, 0),
+               "the len is 1 but the index is 1");
+  EXPECT_DEATH(evaluate_node(ShaderFunction::Output, {}, 0, 0, 0),
+               "the len is 0 but the index is 0");
+  EXPECT_DEATH(evaluate_node(ShaderFunction::LineStep, {1.0f, 2.0f}, 0, 0, 0),
+               "the len is 2 but the index is 3");
+  EXPECT_DEATH(evaluate_node(ShaderFunction::Atan2, {}, 0, 0, 0),
+               "the len is 0 but the index is 1");
 }
 
 }  // namespace

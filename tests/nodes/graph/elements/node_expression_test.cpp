@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "nodes/graph/elements/node_kinds.hpp"
+
 namespace glint {
 namespace {
 

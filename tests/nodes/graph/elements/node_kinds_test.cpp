@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
+#include "nodes/graph/elements/node_kinds.hpp"
 
-#include "nodes/graph/elements/input_socket.hpp"
-#include "nodes/graph/elements/shader_function.hpp"
+#include <gtest/gtest.h>
 
 namespace glint {
 namespace {
@@ -11,15 +10,21 @@ TEST(NodeKinds, IndexOrderAndNames) {
     ShaderFunction kind;
     std::size_t index;
     std::string_view name;
+    std::string_view script_name;
   };
   const Case cases[] = {
-      {ShaderFunction::Add, 0, "add"},          {ShaderFunction::Modulo, 5, "sawtooth"},
-      {ShaderFunction::Sqrt, 7, "square root"}, {ShaderFunction::InputX, 10, "input: x position"},
-      {ShaderFunction::Output, 13, "output"},   {ShaderFunction::Cube, 15, "raytrace cube"},
+      {ShaderFunction::Add, 0, "add", "Add"},
+      {ShaderFunction::Modulo, 5, "sawtooth", "Modulo"},
+      {ShaderFunction::Sqrt, 7, "square root", "Sqrt"},
+      {ShaderFunction::InputX, 10, "input: x position", "InputX"},
+      {ShaderFunction::Output, 13, "output", "Output"},
+      {ShaderFunction::LineStep, 14, "line step", "LineStep"},
+      {ShaderFunction::Cube, 15, "raytrace cube", "Cube"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(index_of(c.kind), c.index);
     EXPECT_EQ(display_name(c.kind), c.name);
+    EXPECT_EQ(node_kind(c.kind).script_name, c.script_name);
   }
   EXPECT_EQ(description(ShaderFunction::Step),
             "If 'in' is less than 'threshold', output 0. Otherwise, output 1.");

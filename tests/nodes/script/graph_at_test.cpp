@@ -1,0 +1,115 @@
+#include "nodes/script/graph_at.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "script_fixtures.hpp"
+
+namespace glint {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::small_script;
+
+Duration secs(double s) { return Duration::from_secs_f64(s); }
+
+const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 1000s;
+
+TEST(EditorGraphAt, TakesTheVisibleNodesAndLinksAtTheirScriptIndices) {
+  const AnimatedGraph a = small_script();
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
+  EXPECT_EQ(g.node_bound(), 2u);  // the vacant script slot 2 is the last: it is dropped
+  ASSERT_TRUE(g.contains_node(0));
+  ASSERT_TRUE(g.contains_node(1));
+  const EditorNode& input = *g.node_weight(1);
+  EXPECT_EQ(input.function, ShaderFunction::InputX);
+  EXPECT_EQ(input.position, (Vec2{-2.0f, 1.0f}));
+  EXPECT_TRUE(input.sockets.empty());
+  EXPECT_TRUE(input.preview);
+  const EditorNode& output = *g.node_weight(0);
+  ASSERT_EQ(output.sockets.size(), 1u);
+  EXPECT_EQ(output.sockets[0].literal, 0.0f);
+  EXPECT_FALSE(output.sockets[0].label.has_value());
+  ASSERT_EQ(g.link_bound(), 1u);
+  ASSERT_TRUE(g.contains_link(0));
+  EXPECT_EQ(g.link(0)->source, 1u);
+  EXPECT_EQ(g.link(0)->target, 0u);
+  EXPECT_EQ(g.link(0)->weight, 0u);
+}
+
+TEST(EditorGraphAt, SamplesPositionsAndLiteralsAtTheTime) {
+  AnimatedGraph a = small_script();
+  a.source.node_weight(0)->fields[0].tree[Keyframe{8}] = 2.0f;
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{5}, secs(1.25), now);
+  EXPECT_FLOAT_EQ(g.node_weight(1)->position.x, -2.25f);
+  EXPECT_EQ(g.node_weight(1)->position.y, 1.0f);
+  EXPECT_FLOAT_EQ(g.node_weight(0)->sockets[0].literal,
+                  2.0f * (3 * 0.625f * 0.625f - 2 * 0.625f * 0.625f * 0.625f));
+}
+
+TEST(EditorGraphAt, HiddenNodesLeaveVacantSlotsAndTakeTheirLinks) {
+  const AnimatedGraph a = small_script();
+  for (std::uint32_t tick : {3u, 8u}) {
+    const StableNodeGraph g = editor_graph_at(a, Keyframe{tick}, time_of(Keyframe{tick}), now);
+    EXPECT_EQ(g.node_bound(), 2u) << tick;
+    EXPECT_FALSE(g.contains_node(1)) << tick;
+    EXPECT_EQ(g.link_count(), 0u) << tick;
+  }
+  // A node that begins at the tick of the time is already there.
+  const StableNodeGraph at_start = editor_graph_at(a, Keyframe{4}, secs(1.0), now);
+  EXPECT_TRUE(at_start.contains_node(1));
+}
+
+TEST(EditorGraphAt, LinksFollowTheirOwnIntervals) {
+  AnimatedGraph a = small_script();
+  a.source.link(0)->weight.visible = Interval::finite(Keyframe{5}, Keyframe{6});
+  EXPECT_FALSE(editor_graph_at(a, Keyframe{4}, secs(1.0), now).contains_link(0));
+  EXPECT_TRUE(editor_graph_at(a, Keyframe{5}, secs(1.25), now).contains_link(0));
+  EXPECT_FALSE(editor_graph_at(a, Keyframe{6}, secs(1.5), now).contains_link(0));
+}
+
+TEST(EditorGraphAt, CreationInstantCountsFromTheNodesStart) {
+  AnimatedGraph a = small_script();
+  a.source.node_weight(1)->visible = Interval::infinite(Keyframe{12});
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{40}, secs(10.0), now);
+  EXPECT_EQ(g.node_weight(1)->created, now - 7s);
+  EXPECT_EQ(g.node_weight(0)->created, now - 10s);
+}
+
+TEST(EditorGraphAt, ASocketIndexBeyondThirtyTwoBitsNamesNoSocket) {
+  AnimatedGraph a = small_script();
+  a.source.link(0)->weight.field_index = std::uint64_t{1} << 32;
+  const StableNodeGraph g = editor_graph_at(a, Keyframe{6}, secs(1.5), now);
+  EXPECT_EQ(g.link(0)->weight, 0xFFFF'FFFFu);
+}
+
+TEST(GraphAt, WrapsTheVisibleGraphWithTheScriptsOutput) {
+  const AnimatedGraph a = small_script();
+  const EditorGraph e = graph_at(a, secs(1.5), now);
+  EXPECT_EQ(e.output, 0u);
+  const auto order = e.graph.topological_order();
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0], 1u);  // the link runs from node 1 into node 0
+  EXPECT_EQ(order[1], 0u);
+}
+
+TEST(GraphAtDeathTest, AbortsWhenTheOutputIsNotThere) {
+  AnimatedGraph hidden = small_script();
+  hidden.source.node_weight(0)->visible = Interval::infinite(Keyframe{1});
+  EXPECT_DEATH(graph_at(hidden, secs(0.0), now),
+               "^Could not convert animation graph to editor!: NodeDoesNotExist\n$");
+  AnimatedGraph vacant = small_script();
+  vacant.output = 2;
+  EXPECT_DEATH(graph_at(vacant, secs(0.0), now), "NodeDoesNotExist");
+}
+
+TEST(GraphAtDeathTest, MoreThanFourLiteralFieldsIsABrokenInvariant) {
+  AnimatedGraph a = small_script();
+  a.source.node_weight(0)->fields.resize(5);
+  EXPECT_DEATH(graph_at(a, secs(0.0), now), "more than four");
+}
+
+}  // namespace
+}  // namespace glint
