@@ -59,7 +59,7 @@ const gpu::Context& context() {
 struct Production {
   AnimatedGraph script = generated_script(7);
   Precomputation result;
-  BindPositions bind = character_bind_positions();
+  BindPositions bind = load_character_bind_positions();
 
   Production() {
     result =
