@@ -122,6 +122,7 @@ TEST(SampleGrid, MatchesEvaluatingEachNode) {
               g.connect(atan, sub, 1) && g.connect(sub, mul, 0) && g.connect(x, cube, 0) &&
               g.connect(y, cube, 1) && g.connect(cube, mul, 1) && g.connect(mul, g.output, 0));
   CpuProgram p = program_of(g);
+  CheckedProgram checked(p.instructions, p.literals);
   const float cx = 0.05f, cy = 0.1f, t = 1.0f, scale = 10.0f;
   const auto grid = sample_grid_3x3(p, cx, cy, t, scale);
   for (int i = 0; i < 3; ++i) {
@@ -133,11 +134,25 @@ TEST(SampleGrid, MatchesEvaluatingEachNode) {
       const float c = evaluate_node(F::Cube, {px, py}, px, py, t);
       const float v = (a - b) * c;
       EXPECT_EQ(evaluate_program(p, px, py, t), v);
+      EXPECT_EQ(checked.evaluate(px, py, t), v);
       const float scaled = v * 255.0f;
       const auto expected = static_cast<std::uint8_t>(scaled > 0 ? std::min(scaled, 255.0f) : 0);
       EXPECT_EQ(grid[static_cast<std::size_t>(3 * j + i)], expected) << i << ", " << j;
     }
   }
+}
+
+// The literal values may change between evaluations of a checked program.
+TEST(CheckedProgram, ReadsTheCurrentLiterals) {
+  const EditorGraph g = position_graph();
+  CpuProgram p = program_of(g);
+  CheckedProgram checked(p.instructions, p.literals);
+  EXPECT_EQ(checked.evaluate(0.25f, 2.0f, 0.0f), 0.25f + 2.0f * 0.1f);
+  ASSERT_EQ(checked.literals().size(), p.literals.size());
+  for (float& literal : checked.literals()) {
+    if (literal == 0.1f) literal = 0.5f;
+  }
+  EXPECT_EQ(checked.evaluate(0.25f, 2.0f, 0.0f), 0.25f + 2.0f * 0.5f);
 }
 
 TEST(SampleGridDeath, BrokenProgramsAbort) {
@@ -149,6 +164,10 @@ TEST(SampleGridDeath, BrokenProgramsAbort) {
   EXPECT_DEATH(sample_grid_3x3(past_stack, 0, 0, 0, 1), "index out of bounds");
   CpuProgram short_operands{{{F::Divide, {Operand::literal(0)}}}, {}, {1.0f}};
   EXPECT_DEATH(sample_grid_3x3(short_operands, 0, 0, 0, 1), "index out of bounds");
+  for (const CpuProgram& broken : {empty, past_literals, past_stack, short_operands}) {
+    EXPECT_DEATH(CheckedProgram(broken.instructions, broken.literals),
+                 "no instructions|out of bounds");
+  }
 }
 
 }  // namespace
