@@ -13,7 +13,8 @@ void check(std::span<const Instruction> instructions, std::size_t literal_count)
   for (std::size_t k = 0; k < instructions.size(); ++k) {
     const Instruction& instruction = instructions[k];
     const std::size_t count = instruction.operands.size();
-    if (count < inputs_read[index_of(instruction.function)]) index_out_of_range(count, count);
+    const std::size_t reads = inputs_read[index_of(instruction.function)];
+    if (count < reads) index_out_of_range(reads - 1, count);
     for (const Operand& operand : instruction.operands) {
       const bool value = operand.kind == Operand::Kind::Value;
       const std::size_t bound = value ? k : literal_count;

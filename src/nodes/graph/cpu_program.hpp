@@ -26,8 +26,9 @@ inline std::uint8_t brightness_byte(float value) {
 
 // Every evaluation below first checks the program: it has instructions, every operand names an
 // earlier result or an existing literal, and every instruction has the inputs its kind reads. A
-// program that fails aborts (it is a broken invariant of the compiler), naming the index that
-// was asked for and the length it lies beyond.
+// program that fails aborts (it is a broken invariant of the compiler) with the index that was
+// asked for and the length it lies beyond: the operand's index, or for an instruction with too
+// few operands the last input its kind reads.
 
 // Evaluates the program at the nine points of a 3x3 grid with spacing 1 / scale around
 // (centre_x, centre_y) at time t (seconds). Byte 3 j + i is the point

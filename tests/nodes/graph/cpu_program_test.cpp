@@ -170,5 +170,19 @@ TEST(SampleGridDeath, BrokenProgramsAbort) {
   }
 }
 
+// An instruction with fewer operands than its kind reads names the last input the kind reads.
+TEST(SampleGridDeath, ShortInstructionNamesTheInputItReads) {
+  const std::pair<Instruction, const char*> cases[] = {
+      {{F::Divide, {}}, "the len is 0 but the index is 1\n"},
+      {{F::LineStep, {Operand::literal(0)}}, "the len is 1 but the index is 3\n"},
+      {{F::Sin, {}}, "the len is 0 but the index is 0\n"},
+  };
+  for (const auto& [instruction, message] : cases) {
+    CpuProgram p{{instruction, {F::Output, {Operand::value(0)}}}, {}, {1.0f}};
+    EXPECT_DEATH(sample_grid_3x3(p, 0, 0, 0, 1), message);
+    EXPECT_DEATH(CheckedProgram(p.instructions, p.literals), message);
+  }
+}
+
 }  // namespace
 }  // namespace glint
