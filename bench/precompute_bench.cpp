@@ -12,8 +12,8 @@
 #include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-#include "simulation/generated_script.hpp"
-#include "simulation/reference_precomputation.hpp"
+#include "simulation/support/generated_script.hpp"
+#include "simulation/support/reference_precomputation.hpp"
 
 // Heap accounting for the peak-memory figure: live bytes and their high-water mark.
 namespace {

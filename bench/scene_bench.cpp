@@ -24,7 +24,7 @@
 #include "scene/scene.hpp"
 #include "scene/scene_inputs.hpp"
 #include "scene/scene_program.hpp"
-#include "simulation/generated_script.hpp"
+#include "simulation/support/generated_script.hpp"
 
 namespace {
 std::atomic<std::int64_t> allocations{0};

@@ -23,7 +23,7 @@
 #include "nodes/animation/graph_at.hpp"
 #include "nodes/animation/script_reader.hpp"
 #include "nodes/animation/script_writer.hpp"
-#include "simulation/generated_script.hpp"
+#include "simulation/support/generated_script.hpp"
 
 namespace glint::demo {
 namespace {

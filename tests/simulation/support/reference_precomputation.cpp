@@ -1,4 +1,4 @@
-#include "simulation/reference_precomputation.hpp"
+#include "simulation/support/reference_precomputation.hpp"
 
 #include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/cpu_program.hpp"
