@@ -2,25 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
+#include "allocation_count.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-
-// Counts the allocations of the whole test program, to show that the sampler makes none.
-namespace {
-thread_local std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace glint {
 namespace {
@@ -90,9 +76,10 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
   g.set_literal(half, 1, 0.5f);
   ASSERT_TRUE(g.connect(half, g.output, 0));
   ASSERT_TRUE(g.connect(t, half, 0));
-  const std::size_t at_start = allocations;
+  const std::size_t at_start = testing::allocations_on_this_thread();
   CpuProgram p = program_of(g);
-  EXPECT_GT(allocations, at_start);  // the counter sees the compiler's allocations
+  EXPECT_GT(testing::allocations_on_this_thread(),
+            at_start);  // the counter sees the compiler's allocations
   for (float time : {0.5f, 1.0f, 1.5f}) {
     const auto grid = sample_grid_3x3(p, 0.0f, 0.0f, time, 1.0f);
     EXPECT_EQ(grid[4], static_cast<std::uint8_t>(time * 0.5f * 255.0f));
@@ -100,9 +87,9 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
     EXPECT_GE(p.stack.capacity(), 3u);
   }
   const float* storage = p.stack.data();
-  const std::size_t before = allocations;
+  const std::size_t before = testing::allocations_on_this_thread();
   for (int i = 0; i < 10; ++i) sample_grid_3x3(p, 1.0f, 2.0f, 3.0f, 1.0f);
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(testing::allocations_on_this_thread(), before);
   EXPECT_EQ(p.stack.data(), storage);
 }
 
