@@ -339,7 +339,7 @@ TEST_F(Interaction, SecondaryPressTogglesThePreviewOfTheHoveredNode) {
 TEST_F(Interaction, DeleteRemovesTheHoveredOrDraggedNode) {
   const NodeIndex a = add(ShaderFunction::Sin, {0.0f, 0.0f});
   const NodeIndex b = add(ShaderFunction::Sin, {0.0f, 4.0f});
-  editor.graph.connect(a, b, 0);
+  ASSERT_TRUE(editor.graph.connect(a, b, 0));
   EXPECT_EQ(send(DeletePressed{}), std::nullopt);  // over nothing
   move_to({0.0f, 0.0f});
   EXPECT_EQ(send(DeletePressed{}), EditorChange(RemoveNode{a}));
