@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "allocation_count.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "support/allocation_count.hpp"
 
 namespace glint {
 namespace {
@@ -76,9 +76,9 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
   g.set_literal(half, 1, 0.5f);
   ASSERT_TRUE(g.connect(half, g.output, 0));
   ASSERT_TRUE(g.connect(t, half, 0));
-  const std::size_t at_start = testing::allocations_on_this_thread();
+  const long at_start = testing::heap_allocations();
   CpuProgram p = program_of(g);
-  EXPECT_GT(testing::allocations_on_this_thread(),
+  EXPECT_GT(testing::heap_allocations(),
             at_start);  // the counter sees the compiler's allocations
   for (float time : {0.5f, 1.0f, 1.5f}) {
     const auto grid = sample_grid_3x3(p, 0.0f, 0.0f, time, 1.0f);
@@ -87,9 +87,9 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
     EXPECT_GE(p.stack.capacity(), 3u);
   }
   const float* storage = p.stack.data();
-  const std::size_t before = testing::allocations_on_this_thread();
+  const long before = testing::heap_allocations();
   for (int i = 0; i < 10; ++i) sample_grid_3x3(p, 1.0f, 2.0f, 3.0f, 1.0f);
-  EXPECT_EQ(testing::allocations_on_this_thread(), before);
+  EXPECT_EQ(testing::heap_allocations(), before);
   EXPECT_EQ(p.stack.data(), storage);
 }
 
