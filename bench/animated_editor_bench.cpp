@@ -10,7 +10,7 @@
 
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 
 namespace glint {

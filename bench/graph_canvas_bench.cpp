@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "platform/ui/draw_list.hpp"
 

@@ -12,14 +12,14 @@
 #include <memory>
 #include <random>
 
-#include "allocation_count.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_pipeline.hpp"
 #include "nodes/preview_compiler.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
+#include "support/allocation_count.hpp"
 
 namespace glint::nodes {
 namespace {
@@ -126,12 +126,12 @@ void frame(benchmark::State& state, int parts) {
   for (auto _ : state) {
     double elapsed = 0;
     auto measure = [&](Part part, auto&& work) {
-      const long before = bench::heap_allocations();
+      const long before = testing::heap_allocations();
       const auto start = Clock::now();
       work();
       if (parts & part) {
         elapsed += std::chrono::duration<double>(Clock::now() - start).count();
-        allocated += bench::heap_allocations() - before;
+        allocated += testing::heap_allocations() - before;
       }
     };
     GraphPrimitive primitive;

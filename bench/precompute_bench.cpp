@@ -1,6 +1,6 @@
 // The whole-track walker precomputation on a generated script of the production's scale: the
-// plain per-step procedure, the production version on one and on all threads, and the
-// evaluation floor (the program compiled once, only the nine samples per moving walker).
+// plain per-step procedure, the production version on one and on all threads, and the sampling
+// of all nine cells of every moving walker at every step on a program compiled once.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -12,8 +12,8 @@
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
-#include "simulation/generated_script.hpp"
-#include "simulation/reference_precomputation.hpp"
+#include "simulation/support/generated_script.hpp"
+#include "simulation/support/reference_precomputation.hpp"
 
 // Heap accounting for the peak-memory figure: live bytes and their high-water mark.
 namespace {
@@ -98,9 +98,12 @@ void BM_Production(benchmark::State& state) {
           [threads](PrecomputeInput in) { return precompute_timeline(std::move(in), threads); });
 }
 
-// The nine samples per moving walker and step on a program compiled once, at the walkers'
-// recorded positions: what no version of the precomputation can go below.
-void BM_EvaluationFloor(benchmark::State& state) {
+// All nine cells of the 3x3 grid of every moving walker at every step, at the walkers' recorded
+// positions, on one program compiled once (at 40 s, its literals held): the cost of the plain
+// procedure's sampling without its recompiling. The production version costs less than this,
+// for it evaluates only the cells the walker's rule reads and shares them between walkers on
+// one cell.
+void BM_NineCellsPerWalkerStep(benchmark::State& state) {
   const PrecomputeInput input = track_input();
   const Precomputation result = precompute_timeline(input);
   const EditorGraph graph = graph_at(input.animation, Duration::from_secs(40));
@@ -137,7 +140,7 @@ BENCHMARK(BM_Production)
     ->Arg(static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
-BENCHMARK(BM_EvaluationFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_NineCellsPerWalkerStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace glint

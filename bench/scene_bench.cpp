@@ -26,7 +26,7 @@
 #include "scene/scene.hpp"
 #include "scene/scene_inputs.hpp"
 #include "scene/scene_program.hpp"
-#include "simulation/generated_script.hpp"
+#include "simulation/support/generated_script.hpp"
 
 namespace {
 std::atomic<std::int64_t> allocations{0};
@@ -61,7 +61,7 @@ const gpu::Context& context() {
 struct Production {
   AnimatedGraph script = generated_script(7);
   Precomputation result;
-  BindPositions bind = character_bind_positions();
+  BindPositions bind = load_character_bind_positions();
 
   Production() {
     result =

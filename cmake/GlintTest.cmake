@@ -1,28 +1,35 @@
-# The environment every test of the sanitizer build runs in: leak detection on, with the leaks of
-# libraries outside the project suppressed by library. Tests registered by hand add it too.
-set(GLINT_TEST_SANITIZER_ENV)
-if(GLINT_SANITIZE)
-  set(GLINT_TEST_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
-endif()
-
 # glint_test(name SOURCES source... LIBS lib... [LABELS label...] [ENV VAR=value...])
-# One GoogleTest executable, registered with ctest test by test.
+# One GoogleTest executable, registered with ctest test by test. Under GLINT_SANITIZE every test
+# also runs with GLINT_SANITIZER_ENV: leak detection on, the leak suppressions of scripts/lsan.supp
+# (reports from libraries outside the project) and undefined behaviour stopping the test.
 function(glint_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE glint_options ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(props)
   if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
-  set(env ${ARG_ENV} ${GLINT_TEST_SANITIZER_ENV})
-  if(env)
-    list(APPEND props ENVIRONMENT "${env}")
-  endif()
-  if(props)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+  set(env ${ARG_ENV})
+  if(GLINT_SANITIZE)
+    list(APPEND env ${GLINT_SANITIZER_ENV})
+  endif()
+  if(env)
+    # Test discovery passes its PROPERTIES on as single words, which splits a list of variables;
+    # so the environment is set on the discovered tests (listed in <name>_TESTS) once ctest has
+    # read them.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${script}"
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
+
+# The sanitizer environment of a test run.
+set(GLINT_SANITIZER_ENV ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+if(EXISTS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
+  list(APPEND GLINT_SANITIZER_ENV LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the tools need. Idempotent and quick when all is there.
+# Usage: scripts/bootstrap.sh [--fuzz]   (--fuzz: also the clang toolchain that scripts/fuzz.sh needs)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
@@ -7,7 +8,6 @@ deps="$root/.deps"
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
   libsdl2-dev libmpg123-dev libmp3lame-dev
   libtinygltf-dev nlohmann-json3-dev
   libfreetype-dev libharfbuzz-dev libstb-dev
@@ -15,6 +15,14 @@ debian_packages=(
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
   xvfb xauth
 )
+# The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-14-dev)
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) debian_packages+=("${fuzz_packages[@]}") ;;
+    *) echo "bootstrap: unknown argument $arg (usage: scripts/bootstrap.sh [--fuzz])" >&2; exit 2 ;;
+  esac
+done
 # npm comes with the machine's Node.js; install Debian's only where there is none.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)
 
@@ -25,10 +33,19 @@ for p in "${debian_packages[@]}"; do
   fi
 done
 if ((${#missing[@]})); then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "bootstrap: missing Debian packages, and this user is not root and has no sudo." >&2
+      echo "bootstrap: as root, run:" >&2
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo "bootstrap: then run this script again." >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
   echo "bootstrap: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -9,9 +9,10 @@ out="$root/fuzz-out/script"
 seconds="${1:-600}"
 shift || true
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+"$root/scripts/bootstrap.sh" --fuzz
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLINT_FUZZ=ON \
-  -DGLINT_TESTS=OFF -DGLINT_BENCHMARKS=OFF >/dev/null
+  -DGLINT_TESTS=OFF -DGLINT_BENCHMARKS=OFF
 cmake --build "$build" --target script_fuzzer script_fuzz_seeds --parallel "$(nproc)"
 
 mkdir -p "$out/seeds" "$out/corpus"

@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GLINT_BUILD_DIR:-$root/build}"
 "$root/scripts/bootstrap.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINT_WERROR=ON >/dev/null
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINT_WERROR=ON
 cmake --build "$build" --parallel "$(nproc)"
 # No GPU and no sound card: GPU tests render headless on llvmpipe, audio goes to SDL's dummy driver.
 export EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy

@@ -1,6 +1,5 @@
 #include "character/skeleton.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -19,22 +18,6 @@ constexpr float quarter_pi = pi / 4.0f;
 constexpr std::uint64_t rear_delay_nanos = 347'222'222;
 // The same as the 32-bit float that the record distance is computed from.
 constexpr float rear_delay_nanos_f32 = 347'222'208.0f;
-
-std::atomic<BindPositionsLoader> bind_loader{nullptr};
-std::atomic<bool> bind_used{false};
-
-// The embedded character model's bind translations.
-BindPositions load_from_character_model() {
-  const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
-  BindPositions positions;
-  for (std::size_t j = 0; j < bone_count; ++j) positions[j] = {loaded[j][0], loaded[j][1]};
-  return positions;
-}
-
-BindPositions load_with_installed_loader() {
-  const BindPositionsLoader loader = bind_loader.load();
-  return loader != nullptr ? loader() : load_from_character_model();
-}
 
 // Scale, mirror on x, then rotate.
 Vec2 mirrored(float theta, float sigma, float size, Vec2 v) {
@@ -60,20 +43,11 @@ std::uint64_t saturating_count(float value) {
 
 }  // namespace
 
-bool set_bind_positions_loader(BindPositionsLoader loader) {
-  if (bind_used.load()) return false;
-  bind_loader.store(loader);
-  return !bind_used.load();
-}
-
-const BindPositions& character_bind_positions() {
-  bind_used.store(true);
-  static const BindPositions table = load_with_installed_loader();
-  return table;
-}
-
-Bones skeleton_bones(const Pose& pose, float size) {
-  return skeleton_bones(pose, size, character_bind_positions());
+BindPositions load_character_bind_positions() {
+  const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
+  BindPositions positions;
+  for (std::size_t j = 0; j < bone_count; ++j) positions[j] = {loaded[j][0], loaded[j][1]};
+  return positions;
 }
 
 Bones skeleton_bones(const Pose& pose, float size, const BindPositions& b) {
@@ -128,10 +102,6 @@ Pose pose_of(const Character& character, Duration t, Duration step) {
     pose.rear_follows = false;
   }
   return pose;
-}
-
-Bones pose_at(const Character& character, Duration t, Duration step) {
-  return skeleton_bones(pose_of(character, t, step), character.size);
 }
 
 Bones pose_at(const Character& character, Duration t, Duration step, const BindPositions& bind) {

@@ -37,18 +37,13 @@ using Bones = std::array<Bone, bone_count>;
 // The (x, y) translation of each joint's inverse bind matrix in the character model, in joint
 // order: Root, Back Foot Right, Tail, Front Foot Right, Head, Front Foot Left, Back Foot Left.
 using BindPositions = std::array<Vec2, bone_count>;
-using BindPositionsLoader = BindPositions (*)();
 
-// Chooses where the process-wide bind positions come from instead of the embedded character
-// model. Only a call before their first use has an effect; returns whether it had one.
-bool set_bind_positions_loader(BindPositionsLoader loader);
+// The bind positions of the embedded character model. Each call parses the model anew: the
+// program loads them once where it starts and hands them to whatever poses characters; tests
+// pass their own.
+BindPositions load_character_bind_positions();
 
-// The process-wide bind positions, read once (thread-safely) on first use from the embedded
-// character model.
-const BindPositions& character_bind_positions();
-
-// The seven bones of a pose, with the process-wide bind positions or the given ones.
-Bones skeleton_bones(const Pose& pose, float size);
+// The seven bones of a pose over the given bind positions.
 Bones skeleton_bones(const Pose& pose, float size, const BindPositions& bind);
 
 // The pose of a character at `t` since its walker started: the front half from the current step
@@ -56,8 +51,7 @@ Bones skeleton_bones(const Pose& pose, float size, const BindPositions& bind);
 // it must be non-zero and shorter than that delay.
 Pose pose_of(const Character& character, Duration t, Duration step);
 
-// The bones of pose_of, with the process-wide bind positions or the given ones.
-Bones pose_at(const Character& character, Duration t, Duration step);
+// The bones of pose_of over the given bind positions.
 Bones pose_at(const Character& character, Duration t, Duration step, const BindPositions& bind);
 
 }  // namespace glint

@@ -14,8 +14,10 @@ struct Err {
 template <class E>
 Err(E) -> Err<E>;
 
+// A caller that drops a Result is warned (an error with GLINT_WERROR): a failure is never lost
+// by forgetting to look.
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   template <class F>

@@ -13,6 +13,7 @@
 #include "core/result.hpp"
 #include "platform/gpu/context.hpp"
 #include "scene/goal_instance.hpp"
+#include "scene/scene_buffer_size.hpp"
 #include "scene/uniforms.hpp"
 #include "scene/versioned_shader.hpp"
 
@@ -22,14 +23,6 @@ namespace glint::scene {
 inline constexpr std::size_t max_characters = 16;
 inline constexpr std::size_t max_bones = max_characters * bone_count;
 inline constexpr std::size_t max_literals = 512;
-
-// The pixel size of the scene's render targets.
-struct SceneBufferSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  bool operator==(const SceneBufferSize&) const = default;
-};
 
 // The state of the picture that the node graph paints, owned by the application for the whole
 // run: the compiled fragment shader, its literal values, the walkers' bones, the goal rings and

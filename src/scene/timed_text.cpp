@@ -104,7 +104,11 @@ void draw_timed_text(ui::Frame& frame, Duration now, const TimedText& text, floa
   namespace tt = timed_text;
   const ui::Font font = title ? title_font() : light_font();
   const float max_width = frame_width - right_margin - text.position.x;
-  const auto [r, g, b, a] = text.colour;
+  // Plain names rather than a structured binding: clang 14 cannot capture bindings in lambdas.
+  const float r = text.colour[0];
+  const float g = text.colour[1];
+  const float b = text.colour[2];
+  const float a = text.colour[3];
   const ui::Point at{text.position.x, text.position.y};
 
   auto draw = [&](std::string content, float alpha) {

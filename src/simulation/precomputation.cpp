@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <barrier>
+#include <optional>
 #include <thread>
 
-#include "core/fatal.hpp"
-#include "core/inline_vec.hpp"
-#include "nodes/graph/elements/evaluate_node.hpp"
+#include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "simulation/camera_and_goals.hpp"
@@ -97,59 +96,6 @@ std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const
   return sources;
 }
 
-// A program value as the byte the walker sees: trunc(clamp(value * 255, 0, 255)), NaN 0; the
-// same conversion as sample_grid_3x3's.
-std::uint8_t brightness(float value) {
-  const float scaled = value * 255.0f;
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(scaled);
-}
-
-// One segment's program evaluated at single points. The program is validated when it is loaded
-// (as the sampler does before every grid), so that each point reads its operands by index
-// unchecked. Every node value comes from evaluate_node, as in the sampler.
-class PointProgram {
- public:
-  void load(const Segment& seg) {
-    if (seg.instructions.empty()) fatal("The CPU program has no instructions!");
-    for (std::size_t k = 0; k < seg.instructions.size(); ++k) {
-      const Instruction& instruction = seg.instructions[k];
-      if (instruction.operands.size() < inputs_read[index_of(instruction.function)]) {
-        index_out_of_range(instruction.operands.size(), instruction.operands.size());
-      }
-      for (const Operand& operand : instruction.operands) {
-        const std::size_t bound = operand.kind == Operand::Kind::Value ? k : seg.literals.size();
-        if (operand.index >= bound) index_out_of_range(operand.index, bound);
-      }
-    }
-    instructions_ = &seg.instructions;
-    literals = seg.literals;
-    stack_.resize(seg.instructions.size());
-  }
-
-  float at(float x, float y, float t) {
-    float* stack = stack_.data();
-    const float* lits = literals.data();
-    std::size_t k = 0;
-    for (const Instruction& instruction : *instructions_) {
-      NodeInputs in;
-      for (const Operand& operand : instruction.operands) {
-        in.push_back(operand.kind == Operand::Kind::Value ? stack[operand.index]
-                                                          : lits[operand.index]);
-      }
-      stack[k++] = evaluate_node(instruction.function, in, x, y, t);
-    }
-    return stack[k - 1];
-  }
-
-  std::vector<float> literals;
-
- private:
-  const std::vector<Instruction>* instructions_ = nullptr;
-  std::vector<float> stack_;
-};
-
 // The cells evaluated in the current step: walkers on the same cell read the same points.
 struct CellMemo {
   GridPosition centre;
@@ -204,7 +150,7 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
 // What one thread needs to move its walkers: the program of the current segment and the cells
 // evaluated in the current step.
 struct WalkerContext {
-  PointProgram program;
+  std::optional<CheckedProgram> program;
   const Segment* loaded = nullptr;
   std::vector<CellMemo> memo;
 };
@@ -220,17 +166,17 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
   for (const Segment& seg : segments) {
     if (seg.end_step <= first || seg.first_step >= end || !seg.has_program) continue;
     if (context.loaded != &seg) {
-      context.program.load(seg);
+      context.program.emplace(seg.instructions, seg.literals);
       context.loaded = &seg;
     }
-    PointProgram& program = context.program;
+    CheckedProgram& program = *context.program;
     std::vector<CellMemo>& memo = context.memo;
     const std::uint64_t last = std::min(seg.end_step, end);
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       const Duration t = step_time(input.step, i);
       const float ts = t.as_secs_f32();
       for (const LiteralSource& source : seg.sources) {
-        program.literals[source.slot] = source.value_at(t);
+        program.literals()[source.slot] = source.value_at(t);
       }
       memo.clear();
       for (Walker* w : group) {
@@ -245,7 +191,7 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
           }
           const float x = static_cast<float>(dx) / input.scale + centre.x;
           const float y = static_cast<float>(-dy) / input.scale + centre.y;
-          const std::uint8_t byte = brightness(program.at(x, y, ts));
+          const std::uint8_t byte = brightness_byte(program.evaluate(x, y, ts));
           memo.push_back({cell, dx, dy, byte});
           return byte;
         };

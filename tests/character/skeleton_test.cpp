@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
-#include <vector>
 
 namespace glint {
 namespace {
@@ -182,30 +179,6 @@ TEST(SkeletonDeath, StepMustBeUsable) {
   const Character c = walked(2);
   EXPECT_DEATH(pose_of(c, Duration::from_secs(1), Duration::zero()), "must not be zero");
   EXPECT_DEATH(pose_of(c, Duration::from_secs(1), Duration::from_millis(400)), "shorter than");
-}
-
-std::atomic<int> loads{0};
-BindPositions counting_loader() {
-  ++loads;
-  return model_bind;
-}
-
-TEST(Skeleton, ProcessWideBindPositionsLoadOnce) {
-  ASSERT_TRUE(set_bind_positions_loader(&counting_loader));
-  std::vector<std::thread> threads;
-  std::atomic<int> matches{0};
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] {
-      if (character_bind_positions() == model_bind) ++matches;
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(matches.load(), 4);
-  EXPECT_EQ(loads.load(), 1);
-  EXPECT_FALSE(set_bind_positions_loader(&counting_loader));
-  const Character c = walked(70);
-  EXPECT_EQ(pose_at(c, sim_step * 65, sim_step), pose_at(c, sim_step * 65, sim_step, model_bind));
-  EXPECT_EQ(loads.load(), 1);
 }
 
 }  // namespace

@@ -1,17 +1,11 @@
 #include "intro_frame.hpp"
 
-#include "model/model_assets.hpp"
-#include "model/model_loading.hpp"
+#include "character/skeleton.hpp"
 
 namespace glint::intro::testing {
 
 const BindPositions& bind_positions() {
-  static const BindPositions bind = [] {
-    const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
-    BindPositions b;
-    for (std::size_t j = 0; j < b.size(); ++j) b[j] = {loaded[j][0], loaded[j][1]};
-    return b;
-  }();
+  static const BindPositions bind = load_character_bind_positions();
   return bind;
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"

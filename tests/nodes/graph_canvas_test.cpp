@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/ui/test_fonts.hpp"

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model_assets.hpp"
-#include "model/model_loading.hpp"
+#include "character/skeleton.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
@@ -93,13 +92,6 @@ Vec2 position_at(const Walker& w, Duration t) {
   return w.character.steps[std::min<std::size_t>(j, w.character.steps.size() - 1)].position;
 }
 
-BindPositions embedded_bind_positions() {
-  const model::BindPositions loaded = model::load_bind_positions(model::assets::character());
-  BindPositions bind;
-  for (std::size_t i = 0; i < bind.size(); ++i) bind[i] = {loaded[i][0], loaded[i][1]};
-  return bind;
-}
-
 using testing::Rgba;
 
 // Pixels of a colour far from grey within `radius` world units of a point.
@@ -147,7 +139,7 @@ TEST_F(SceneScreen, SixWalkersOnAStripedGroundWithTwoGoalRings) {
                             std::vector<Bone>(max_bones), collect_literals(graph));
   ASSERT_TRUE(made) << made.error();
   Scene& scene = *made;
-  const BindPositions bind = embedded_bind_positions();
+  const BindPositions bind = load_character_bind_positions();
   update_scene_at(SceneSources{sim_step, result.camera_path, result.walkers, result.goals,
                                Duration::from_secs(60), bind},
                   scene, frame_time);

@@ -7,8 +7,8 @@
 
 #include "nodes/graph/elements/input_socket.hpp"
 #include "simulation/camera_and_goals.hpp"
-#include "simulation/generated_script.hpp"
-#include "simulation/reference_precomputation.hpp"
+#include "simulation/support/generated_script.hpp"
+#include "simulation/support/reference_precomputation.hpp"
 
 namespace glint {
 namespace {

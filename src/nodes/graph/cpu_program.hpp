@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "nodes/graph/instruction.hpp"
@@ -15,15 +16,48 @@ struct CpuProgram {
   std::vector<float> literals;
 };
 
+// A program value as the byte a sample holds: trunc(clamp(value * 255, 0, 255)), NaN 0.
+inline std::uint8_t brightness_byte(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(scaled);
+}
+
+// Every evaluation below first checks the program: it has instructions, every operand names an
+// earlier result or an existing literal, and every instruction has the inputs its kind reads. A
+// program that fails aborts (it is a broken invariant of the compiler) with the index that was
+// asked for and the length it lies beyond: the operand's index, or for an instruction with too
+// few operands the last input its kind reads.
+
 // Evaluates the program at the nine points of a 3x3 grid with spacing 1 / scale around
 // (centre_x, centre_y) at time t (seconds). Byte 3 j + i is the point
 // ((i - 1) / scale + centre_x, (1 - j) / scale + centre_y): rows from the top down, each from the
-// left; a value becomes trunc(clamp(value * 255, 0, 255)), NaN 0. The stack is left empty and
-// keeps its room, so nothing is allocated once it has grown to the program's size.
+// left; a value becomes brightness_byte(value). The stack is left empty and keeps its room, so
+// nothing is allocated once it has grown to the program's size.
 std::array<std::uint8_t, 9> sample_grid_3x3(CpuProgram& program, float centre_x, float centre_y,
                                             float t, float scale);
 
 // One evaluation of the program at (x, y, t): the output node's value. The stack is left empty.
 float evaluate_program(CpuProgram& program, float x, float y, float t);
+
+// A program checked once, then evaluated at any number of single points with the same
+// instructions as sample_grid_3x3 and bit for bit its values. The instructions are read in place
+// and must outlive it; the literal values may change between evaluations, their number may not.
+class CheckedProgram {
+ public:
+  CheckedProgram(std::span<const Instruction> instructions, std::vector<float> literals);
+
+  // The literal values the instructions read, by slot.
+  std::span<float> literals() { return literals_; }
+
+  // The output node's value at (x, y, t).
+  float evaluate(float x, float y, float t);
+
+ private:
+  std::span<const Instruction> instructions_;
+  std::vector<float> literals_;
+  std::vector<float> stack_;
+};
 
 }  // namespace glint

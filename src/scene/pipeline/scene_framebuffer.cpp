@@ -1,6 +1,7 @@
 #include "scene/pipeline/scene_framebuffer.hpp"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 #include "platform/gpu/texture.hpp"

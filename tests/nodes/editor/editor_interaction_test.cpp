@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "nodes/editor/view_coordinates.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {
@@ -340,7 +340,7 @@ TEST_F(Interaction, SecondaryPressTogglesThePreviewOfTheHoveredNode) {
 TEST_F(Interaction, DeleteRemovesTheHoveredOrDraggedNode) {
   const NodeIndex a = add(ShaderFunction::Sin, {0.0f, 0.0f});
   const NodeIndex b = add(ShaderFunction::Sin, {0.0f, 4.0f});
-  editor.graph.connect(a, b, 0);
+  ASSERT_TRUE(editor.graph.connect(a, b, 0));
   EXPECT_EQ(send(DeletePressed{}), std::nullopt);  // over nothing
   move_to({0.0f, 0.0f});
   EXPECT_EQ(send(DeletePressed{}), EditorChange(RemoveNode{a}));

@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {

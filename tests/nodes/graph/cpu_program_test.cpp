@@ -2,25 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 #include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-
-// Counts the allocations of the whole test program, to show that the sampler makes none.
-namespace {
-thread_local std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.hpp"
 
 namespace glint {
 namespace {
@@ -90,9 +76,10 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
   g.set_literal(half, 1, 0.5f);
   ASSERT_TRUE(g.connect(half, g.output, 0));
   ASSERT_TRUE(g.connect(t, half, 0));
-  const std::size_t at_start = allocations;
+  const long at_start = testing::heap_allocations();
   CpuProgram p = program_of(g);
-  EXPECT_GT(allocations, at_start);  // the counter sees the compiler's allocations
+  EXPECT_GT(testing::heap_allocations(),
+            at_start);  // the counter sees the compiler's allocations
   for (float time : {0.5f, 1.0f, 1.5f}) {
     const auto grid = sample_grid_3x3(p, 0.0f, 0.0f, time, 1.0f);
     EXPECT_EQ(grid[4], static_cast<std::uint8_t>(time * 0.5f * 255.0f));
@@ -100,9 +87,9 @@ TEST(SampleGrid, ReadsTimeAndLeavesTheStackEmptyWithItsRoom) {
     EXPECT_GE(p.stack.capacity(), 3u);
   }
   const float* storage = p.stack.data();
-  const std::size_t before = allocations;
+  const long before = testing::heap_allocations();
   for (int i = 0; i < 10; ++i) sample_grid_3x3(p, 1.0f, 2.0f, 3.0f, 1.0f);
-  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(testing::heap_allocations(), before);
   EXPECT_EQ(p.stack.data(), storage);
 }
 
@@ -122,6 +109,7 @@ TEST(SampleGrid, MatchesEvaluatingEachNode) {
               g.connect(atan, sub, 1) && g.connect(sub, mul, 0) && g.connect(x, cube, 0) &&
               g.connect(y, cube, 1) && g.connect(cube, mul, 1) && g.connect(mul, g.output, 0));
   CpuProgram p = program_of(g);
+  CheckedProgram checked(p.instructions, p.literals);
   const float cx = 0.05f, cy = 0.1f, t = 1.0f, scale = 10.0f;
   const auto grid = sample_grid_3x3(p, cx, cy, t, scale);
   for (int i = 0; i < 3; ++i) {
@@ -133,11 +121,25 @@ TEST(SampleGrid, MatchesEvaluatingEachNode) {
       const float c = evaluate_node(F::Cube, {px, py}, px, py, t);
       const float v = (a - b) * c;
       EXPECT_EQ(evaluate_program(p, px, py, t), v);
+      EXPECT_EQ(checked.evaluate(px, py, t), v);
       const float scaled = v * 255.0f;
       const auto expected = static_cast<std::uint8_t>(scaled > 0 ? std::min(scaled, 255.0f) : 0);
       EXPECT_EQ(grid[static_cast<std::size_t>(3 * j + i)], expected) << i << ", " << j;
     }
   }
+}
+
+// The literal values may change between evaluations of a checked program.
+TEST(CheckedProgram, ReadsTheCurrentLiterals) {
+  const EditorGraph g = position_graph();
+  CpuProgram p = program_of(g);
+  CheckedProgram checked(p.instructions, p.literals);
+  EXPECT_EQ(checked.evaluate(0.25f, 2.0f, 0.0f), 0.25f + 2.0f * 0.1f);
+  ASSERT_EQ(checked.literals().size(), p.literals.size());
+  for (float& literal : checked.literals()) {
+    if (literal == 0.1f) literal = 0.5f;
+  }
+  EXPECT_EQ(checked.evaluate(0.25f, 2.0f, 0.0f), 0.25f + 2.0f * 0.5f);
 }
 
 TEST(SampleGridDeath, BrokenProgramsAbort) {
@@ -149,6 +151,24 @@ TEST(SampleGridDeath, BrokenProgramsAbort) {
   EXPECT_DEATH(sample_grid_3x3(past_stack, 0, 0, 0, 1), "index out of bounds");
   CpuProgram short_operands{{{F::Divide, {Operand::literal(0)}}}, {}, {1.0f}};
   EXPECT_DEATH(sample_grid_3x3(short_operands, 0, 0, 0, 1), "index out of bounds");
+  for (const CpuProgram& broken : {empty, past_literals, past_stack, short_operands}) {
+    EXPECT_DEATH(CheckedProgram(broken.instructions, broken.literals),
+                 "no instructions|out of bounds");
+  }
+}
+
+// An instruction with fewer operands than its kind reads names the last input the kind reads.
+TEST(SampleGridDeath, ShortInstructionNamesTheInputItReads) {
+  const std::pair<Instruction, const char*> cases[] = {
+      {{F::Divide, {}}, "the len is 0 but the index is 1\n"},
+      {{F::LineStep, {Operand::literal(0)}}, "the len is 1 but the index is 3\n"},
+      {{F::Sin, {}}, "the len is 0 but the index is 0\n"},
+  };
+  for (const auto& [instruction, message] : cases) {
+    CpuProgram p{{instruction, {F::Output, {Operand::value(0)}}}, {}, {1.0f}};
+    EXPECT_DEATH(sample_grid_3x3(p, 0, 0, 0, 1), message);
+    EXPECT_DEATH(CheckedProgram(p.instructions, p.literals), message);
+  }
 }
 
 }  // namespace

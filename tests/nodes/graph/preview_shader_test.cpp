@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/preview_compiler.hpp"
 #include "nodes/view_mapping.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/editor/view_coordinates.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/headless_environment.hpp"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 

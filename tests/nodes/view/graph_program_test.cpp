@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 
 namespace glint::nodes {
@@ -60,7 +60,7 @@ TEST_F(Program, GathersEveryListFromTheEditor) {
   const NodeIndex add = editor.graph.add_node(F::Add, 0, 0);
   const NodeIndex out = editor.graph.add_node(F::Output, 4, 1);
   editor.graph.output = out;
-  editor.graph.connect(add, out, 0);
+  ASSERT_TRUE(editor.graph.connect(add, out, 0));
   editor.graph.set_literal(add, 1, 2.5f);
   editor.menu = {F::Add};
   const float aspect = bounds.height / bounds.width;
@@ -107,7 +107,7 @@ TEST_F(Program, LinksFollowTheDragInProgress) {
 TEST_F(Program, ALinkOutOfAnOutputNodeStartsAtItsOutputSocket) {
   const NodeIndex out = editor.graph.add_node(F::Output, 0, 0);
   const NodeIndex sin = editor.graph.add_node(F::Sin, 5, 2);
-  editor.graph.connect(out, sin, 0);
+  ASSERT_TRUE(editor.graph.connect(out, sin, 0));
   const GraphPrimitive p = draw();
   ASSERT_FALSE(p.links.empty());
   EXPECT_EQ(p.links.front().start_position, (Vec2{0.95f, 0}));

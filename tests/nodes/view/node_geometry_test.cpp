@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "nodes/graph/preview_fixtures.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 #include "nodes/port_positions.hpp"
 
@@ -198,7 +198,7 @@ struct Highlights : ::testing::Test {
   NodeIndex line = editor.graph.add_node(F::LineStep, 4, 0);
   NodeIndex out = editor.graph.add_node(F::Output, 8, 0);
 
-  Highlights() { editor.graph.connect(add, out, 0); }
+  Highlights() { EXPECT_TRUE(editor.graph.connect(add, out, 0)); }
 
   // The selected value of every socket, in the order of the socket list.
   std::vector<float> sockets() {
@@ -298,8 +298,8 @@ TEST(PreviewInstances, NumberedByTheirPlaceInTheTopologicalOrderCountingHiddenOn
   const NodeIndex out = graph.add_node(F::Output, 6, 0);
   const NodeIndex x = graph.add_node(F::InputX, 0, 0);
   const NodeIndex sin = graph.add_node(F::Sin, 3, 0);
-  graph.connect(x, sin, 0);
-  graph.connect(sin, out, 0);  // moves the output behind its source: order x, sin, out
+  ASSERT_TRUE(graph.connect(x, sin, 0));
+  ASSERT_TRUE(graph.connect(sin, out, 0));  // moves the output behind its source: order x, sin, out
   ASSERT_EQ(std::vector<NodeIndex>(graph.graph.topological_order().begin(),
                                    graph.graph.topological_order().end()),
             (std::vector<NodeIndex>{x, sin, out}));

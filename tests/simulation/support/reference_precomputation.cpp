@@ -1,4 +1,4 @@
-#include "simulation/reference_precomputation.hpp"
+#include "simulation/support/reference_precomputation.hpp"
 
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"

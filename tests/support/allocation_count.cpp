@@ -1,4 +1,4 @@
-#include "allocation_count.hpp"
+#include "support/allocation_count.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -19,8 +19,8 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-namespace glint::bench {
+namespace glint::testing {
 
 long heap_allocations() { return count.load(std::memory_order_relaxed); }
 
-}  // namespace glint::bench
+}  // namespace glint::testing

@@ -1,4 +1,4 @@
-#include "simulation/generated_script.hpp"
+#include "simulation/support/generated_script.hpp"
 
 #include <array>
 
