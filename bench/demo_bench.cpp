@@ -1,17 +1,17 @@
 // The whole application headless at 1920 x 1080 on the production's own script and track
 // (OpenGL ES on llvmpipe here), the sound track's clock replaced by one the benchmark sets.
 //
-// BM_TickFrame: one frame at the script's busiest moment (the most nodes and links on screen):
+// BM_TickFrame: one frame at the script's busiest moment (the most nodes and links on screen,
+// with the shader text shown):
 // the frame subscription's Tick and its follow-up through the update, the view rebuilt and laid
 // out, the draw list, every primitive's prepare and the recording and submission of the frame.
-// The time is the GUI thread's own CPU time: the software GPU's rasterizer threads and the
-// waits for them are not in it (the wall time of the frame, waits included, is a counter). The
-// part of it spent inside the queue submission, where Dawn's OpenGL back end replays the frame's
-// commands into the driver, is a counter of its own ("submit/frame (ms)"); "without submit" is
-// the rest: the application's update, view and prepare and Dawn's recording of the passes. The
-// GPU's work is waited for after each frame, outside the timing. The frames go round the same
-// two seconds; the heap allocations per frame and the growth of the live heap after the first
-// round are counted.
+// The time is the GUI thread's own CPU time outside the queue submission: the application's
+// update, view and prepare and Dawn's recording of the passes. Inside the submission Dawn's
+// OpenGL back end replays the frame into the driver, where the software GPU shades the vertices
+// on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
+// is the wall time of the frame with every wait included. The
+// GPU's work is waited for after each frame, outside the timing. The heap allocations per frame
+// and the growth of the live heap after the first 120 frames are counted.
 // BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
 // BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
@@ -19,7 +19,6 @@
 // runs in the background and is BM_StartToBegin's larger part.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-
 #include <time.h>
 
 #include <atomic>
@@ -105,11 +104,14 @@ BootAssets assets(audio::testing::TestPlayer*& player) {
                     character_bind_positions()};
 }
 
-// The tick after the intro at which the most nodes and links are visible.
+// The busiest moment after the intro: the most nodes and links visible, and among the ticks
+// that have as many, the first at which the shader text is fully shown (the ticks are searched
+// from the end of the intro to the end of the track).
 Keyframe busiest_tick(const AnimatedGraph& script, Duration length) {
   const auto& graph = script.source.graph();
   Keyframe best{0};
   std::size_t most = 0;
+  bool shown = false;
   for (Keyframe k = tick_of(intro_length); k < tick_of(length); ++k.tick) {
     std::size_t visible = 0;
     for (NodeIndex n = 0; n < graph.node_bound(); ++n)
@@ -117,9 +119,11 @@ Keyframe busiest_tick(const AnimatedGraph& script, Duration length) {
         ++visible;
     for (LinkIndex l = 0; l < graph.link_bound(); ++l)
       if (const auto* link = graph.link(l); link && link->weight.visible.contains(k)) ++visible;
-    if (visible > most) {
+    const bool text = script.shader_visibility_history.visibility_at(time_of(k)) == 1.0f;
+    if (visible > most || (visible == most && text && !shown)) {
       most = visible;
       best = k;
+      shown = text;
     }
   }
   return best;
@@ -141,9 +145,9 @@ struct Running {
         .update = [](Demo& demo, DemoMessage m) { return demo.update(std::move(m)); },
         .view = [](const Demo& demo) { return demo.view(); },
         .subscription = Demo::subscription};
-    auto created = DemoSession::create(std::move(app), application_settings(),
-                                       {float(width), float(height)}, 1.0f, *context(),
-                                       WGPUTextureFormat::RGBA8UnormSrgb);
+    auto created =
+        DemoSession::create(std::move(app), application_settings(), {float(width), float(height)},
+                            1.0f, *context(), WGPUTextureFormat::RGBA8UnormSrgb);
     if (!created) std::abort();
     session = std::move(created).value();
     while (session->runtime().tasks_in_flight() > 0) {
@@ -164,31 +168,32 @@ struct Running {
 
 void BM_TickFrame(benchmark::State& state) {
   Running app;
-  const Duration start = time_of(busiest_tick(app.demo().animated_editor.animation,
-                                              app.demo().song_length));
+  const Duration start =
+      time_of(busiest_tick(app.demo().animated_editor.animation, app.demo().song_length));
   // The frames of the second before it, so that the editor, the pipelines and the buffers are
-  // as they are while playing.
+  // as they are while playing. The timed frames play on from there (going round the same
+  // stretch would rebuild the shaders at every jump back).
   for (Duration t = start - Duration::from_secs(1); t < start; t += frame_time) app.frame(t);
   context()->wait_idle();
 
-  constexpr std::uint64_t round = 120;
+  constexpr std::uint64_t round = 120;  // the live heap is compared after the first 120 frames
   std::uint64_t frames = 0;
   std::int64_t counted = 0;
   std::int64_t live_after_first_round = 0;
   double wall = 0;
   const std::int64_t submit_before = submit_nanos.load();
-  double total = 0;
   for (auto _ : state) {
-    const Duration t = start + frame_time * (frames % round);
+    const Duration t = start + frame_time * frames;
     const std::int64_t a0 = allocations.load(std::memory_order_relaxed);
     const auto wall_begin = std::chrono::steady_clock::now();
+    const std::int64_t submit0 = submit_nanos.load();
     const auto begin = thread_cpu_time();
     app.frame(t);
     const auto end = thread_cpu_time();
+    const std::chrono::nanoseconds submitted(submit_nanos.load() - submit0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_begin).count();
     counted += allocations.load(std::memory_order_relaxed) - a0;
-    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    total += std::chrono::duration<double>(end - begin).count();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin - submitted).count());
     context()->wait_idle();
     if (++frames == round) live_after_first_round = live_bytes.load();
   }
@@ -201,13 +206,13 @@ void BM_TickFrame(benchmark::State& state) {
   const double submit = double(submit_nanos.load() - submit_before) * 1e-9;
   state.counters["wall/frame (ms)"] = 1000.0 * wall / double(frames);
   state.counters["submit/frame (ms)"] = 1000.0 * submit / double(frames);
-  state.counters["without submit/frame (ms)"] = 1000.0 * (total - submit) / double(frames);
   state.counters["at (s)"] = start.as_secs_f64();
   state.counters["nodes"] = double(demo.animated_editor.editor.graph.graph.graph().node_count());
   state.counters["goals"] = double(demo.goals.size());
   state.counters["texts"] = double(demo.animated_editor.timed_texts.size());
+  state.counters["shader text (bytes)"] = double(demo.shader_text.text().size());
 }
-BENCHMARK(BM_TickFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TickFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_StartToBegin(benchmark::State& state) {
   for (auto _ : state) {

@@ -4,7 +4,10 @@
 
 #include "demo/demo.hpp"
 #include "demo/settings.hpp"
+#include "intro/intro_program.hpp"
+#include "intro/narration_canvas.hpp"
 #include "nodes/graph_canvas.hpp"
+#include "nodes/graph_program.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -58,10 +61,10 @@ Element title_screen(const Demo& demo) {
       .style(ui::ContainerStyle::dark());
 }
 
-// Until the intro lands: the first 25.5 s show black.
-Stack intro_layout(const Demo&, Duration) {
+Stack intro_layout(const Demo& demo, Duration t) {
   Stack stack;
-  stack.push(Space(Length::fill(), Length::fill()));
+  stack.push(ui::shader<DemoMessage>(intro::IntroProgram<DemoMessage>(t, demo.bind_positions)));
+  stack.push(ui::canvas<DemoMessage>(intro::NarrationCanvas<DemoMessage>(t)));
   return stack;
 }
 
@@ -83,6 +86,7 @@ Stack editor_layout(const Demo& demo) {
   Stack stack;
   stack.push(ui::shader<DemoMessage>(scene::SceneProgram<DemoMessage>(demo.scene)));
   stack.push(std::move(text_column).width(Length::fill()).height(Length::fill()));
+  stack.push(ui::shader<DemoMessage>(nodes::GraphProgram<DemoMessage>(editor)));
   stack.push(ui::canvas<DemoMessage>(nodes::GraphCanvas(editor)));
   return stack;
 }

@@ -9,6 +9,8 @@
 #include "demo/demo.hpp"
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
+#include "intro/primitive.hpp"
+#include "nodes/graph_primitive.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/user_interface.hpp"
 #include "scene/primitive.hpp"
@@ -64,12 +66,17 @@ class View : public gpu::testing::GpuTest {
       if (t->content == content) return ui::Point{t->anchor.x + 4, t->anchor.y + t->style.size / 2};
     return std::nullopt;
   }
-  std::size_t scene_primitives() const {
-    std::size_t n = 0;
-    for (const auto& item : list.items())
-      if (auto* c = std::get_if<ui::CustomItem>(&item))
-        n += dynamic_cast<const scene::Primitive*>(c->primitive) != nullptr;
-    return n;
+  // The kinds of the primitives drawn, in order: "scene", "graph", "intro".
+  std::vector<std::string> primitives() const {
+    std::vector<std::string> kinds;
+    for (const auto& item : list.items()) {
+      const auto* c = std::get_if<ui::CustomItem>(&item);
+      if (c == nullptr) continue;
+      if (dynamic_cast<const scene::Primitive*>(c->primitive)) kinds.push_back("scene");
+      if (dynamic_cast<const nodes::GraphPrimitive*>(c->primitive)) kinds.push_back("graph");
+      if (dynamic_cast<const intro::Primitive*>(c->primitive)) kinds.push_back("intro");
+    }
+    return kinds;
   }
   // The letterboxed stack: the responsive area's container's one child.
   const ui::LayoutNode& stack() const { return ui_->layout().children.at(0).children.at(0); }
@@ -150,11 +157,12 @@ TEST_F(View, TheIntroGivesWayToTheSceneAt25_5Seconds) {
   b.demo.started = true;
   b.player->set_position(Duration::from_millis(25'499));
   draw({1920, 1080});
-  EXPECT_EQ(scene_primitives(), 0u);
+  EXPECT_EQ(primitives(), (std::vector<std::string>{"intro"}));
+  EXPECT_EQ(stack().children.size(), 2u) << "the intro and its narration";
   b.player->set_position(Duration::from_millis(25'500));
   draw({1920, 1080});
-  EXPECT_EQ(scene_primitives(), 1u);
-  EXPECT_EQ(stack().children.size(), 3u) << "scene, shader text, canvas";
+  EXPECT_EQ(primitives(), (std::vector<std::string>{"scene", "graph"}));
+  EXPECT_EQ(stack().children.size(), 4u) << "scene, shader text, node graph, canvas";
 }
 
 TEST_F(View, TheShaderTextFadesWithItsVisibilityKeys) {
