@@ -28,13 +28,7 @@ class Offscreen {
 
   // Handles waiting messages until no task is in flight any more (or the timeout passes).
   bool settle(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      session_->process();
-      if (session_->runtime().tasks_in_flight() == 0) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      session_->runtime().wait_for_results(std::chrono::milliseconds(10));
-    }
+    return session_->settle(timeout);
   }
 
   gpu::Image render() {

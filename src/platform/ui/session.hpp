@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,15 @@ class Session {
     return session;
   }
 
+  // The workers end before anything they might reach: no new work is taken, the file jobs
+  // already queued and every running job finish, and only then are the state and the rest
+  // destroyed.
+  ~Session() { executor_.shutdown(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   Runtime<State, Message>& runtime() { return *runtime_; }
+  Executor& executor() { return executor_; }
   State& state() { return runtime_->state(); }
   Renderer& renderer() { return *renderer_; }
   text::TextEngine& text() { return text_; }
@@ -99,6 +108,15 @@ class Session {
     if (runtime_->process() == 0) return false;
     dirty_ = redraw_ = true;
     return true;
+  }
+
+  // Handles waiting messages until no task is in flight any more; false when the timeout passed
+  // first.
+  bool settle(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const std::size_t before = runtime_->updates_run();
+    const bool settled = runtime_->settle(timeout);
+    if (runtime_->updates_run() != before) dirty_ = redraw_ = true;
+    return settled;
   }
 
   bool wants_frames() const { return runtime_->subscription().wants_frames(); }

@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <latch>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/ui/widgets/text.hpp"
 #include "platform/ui/widgets/text_editor.hpp"
 #include "test_fonts.hpp"
+#include "worker_gate.hpp"
 
 namespace glint::ui {
 namespace {
@@ -551,6 +555,68 @@ TEST_F(OffscreenTest, SessionFeedsKeysFramesResizesAndWidgetsToTheUpdateInOrder)
   EXPECT_EQ(s.state().messages, (std::vector<std::string>{"booted", "F11", "key q", "key q again",
                                                           "frame", "resized 640x480", "pressed"}));
   EXPECT_EQ(s.mouse_interaction(), CursorShape::Pointer);
+}
+
+// Ending a session while file jobs are queued behind running ones: the queued save still writes
+// its file, and the application state is destroyed only after every worker has ended.
+struct Ending {
+  testing::Gate held;
+  std::latch running{2};  // the session's blocking pool has two workers
+  std::atomic<int> jobs_ended{0};
+  int ended_when_state_destroyed = -1;
+  std::filesystem::path file;
+};
+struct EndingWitness {
+  Ending* ending;
+  ~EndingWitness() { ending->ended_when_state_destroyed = ending->jobs_ended; }
+};
+struct EndingState {
+  std::unique_ptr<EndingWitness> witness;
+};
+
+TEST_F(OffscreenTest, EndingASessionFinishesQueuedFileJobsBeforeTheStateGoes) {
+  Ending ending;
+  ending.file = std::filesystem::path(::testing::TempDir()) / "glint-session-ending.txt";
+  std::filesystem::remove(ending.file);
+  Application<EndingState, M> app;
+  app.name = "ending";
+  app.boot = [&] {
+    return std::pair{EndingState{std::make_unique<EndingWitness>(&ending)}, Task<M>::none()};
+  };
+  app.update = [&](EndingState&, M m) {
+    if (m == 0) {
+      return Task<M>::blocking([&] {
+        ending.running.count_down();
+        ending.held.pass();
+        ++ending.jobs_ended;
+        return 1;
+      });
+    }
+    if (m == 2) {
+      return Task<M>::blocking([&] {
+        std::ofstream(ending.file) << "saved";
+        ++ending.jobs_ended;
+        return 3;
+      });
+    }
+    return Task<M>::none();
+  };
+  app.view = [](const EndingState&) { return Element<M>(Space<M>()); };
+  auto created = Session<EndingState, M>::create(std::move(app), test_settings(), {100, 100}, 1.0f,
+                                                 context(), WGPUTextureFormat::RGBA8Unorm);
+  ASSERT_TRUE(created) << created.error();
+  std::unique_ptr<Session<EndingState, M>> session = std::move(created).value();
+  for (M m : {0, 0, 2}) session->runtime().push(m);
+  session->process();
+  // Both blocking workers are held: the save waits in the queue.
+  ending.running.wait();
+  testing::end_while_held(session->executor(), ending.held, [&] { session.reset(); });
+
+  EXPECT_EQ(ending.ended_when_state_destroyed, 3);
+  std::ifstream in(ending.file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "saved");
+  std::filesystem::remove(ending.file);
 }
 
 TEST_F(OffscreenTest, TextEditorSelectsTheDraggedRangeInTheSelectionColour) {
