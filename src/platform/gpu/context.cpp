@@ -1,8 +1,6 @@
 #include "platform/gpu/context.hpp"
 
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,12 +103,11 @@ void wait_on(WGPUInstance instance, WGPUFuture future) {
 
 }  // namespace
 
-Context::Context(Context&&) noexcept = default;
-Context& Context::operator=(Context&&) noexcept = default;
 Context::~Context() = default;
 
-Result<Context, std::string> Context::create(const ContextOptions& options) {
-  Context context;
+Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptions& options) {
+  std::shared_ptr<Context> made(new Context());
+  Context& context = *made;
   context.errors_ = std::make_shared<ErrorLog>();
 
   WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
@@ -136,7 +133,10 @@ Result<Context, std::string> Context::create(const ContextOptions& options) {
   }
 
   std::string failures;
+  bool tried = false;
   for (const Candidate& candidate : kCandidates) {
+    if (options.backend && *options.backend != candidate.backend) continue;
+    tried = true;
     std::string_view name = backend_name(candidate.backend);
     WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
                                               .backendType = candidate.backend,
@@ -243,7 +243,11 @@ Result<Context, std::string> Context::create(const ContextOptions& options) {
     spdlog::info("GPU: {} back end at the {} feature level on {}, {} optional features",
                  backend_name(context.backend_), feature_level_name(context.feature_level_),
                  context.adapter_description_, context.features_.size());
-    return context;
+    return made;
+  }
+  if (!tried) {
+    return Err("no usable GPU adapter: the " + std::string(backend_name(*options.backend)) +
+               " back end is not one this program can use");
   }
   return Err("no usable GPU adapter: " + failures);
 }
@@ -307,26 +311,10 @@ std::string_view feature_level_name(WGPUFeatureLevel level) {
   return "unknown";
 }
 
-void prepare_headless_environment() {
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (runtime != nullptr && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glint-runtime-XXXXXX";
-  // mkdtemp creates the directory with mode 0700.
-  if (mkdtemp(pattern.data()) == nullptr) fatal("Could not create a private runtime directory");
-  setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-  // Removed at exit when nothing was left in it.
-  static std::string made;
-  made = pattern;
-  std::atexit([] { rmdir(made.c_str()); });
-}
-
-Context create_headless_context() {
-  prepare_headless_environment();
-  auto context = Context::create();
+std::shared_ptr<Context> create_headless_context(std::optional<WGPUBackendType> backend) {
+  ContextOptions options;
+  options.backend = backend;
+  auto context = Context::create(options);
   if (!context) fatal("No GPU adapter: " + context.error());
   return std::move(context).value();
 }

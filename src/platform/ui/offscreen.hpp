@@ -16,11 +16,12 @@ class Offscreen {
  public:
   static Result<Offscreen, std::string> create(Application<State, Message> app,
                                                const Settings& settings, Size logical_size,
-                                               float scale, const gpu::Context& gpu) {
+                                               float scale,
+                                               std::shared_ptr<const gpu::Context> gpu) {
     auto session = Session<State, Message>::create(std::move(app), settings, logical_size, scale,
                                                    gpu, WGPUTextureFormat::RGBA8Unorm);
     if (!session) return Err(std::move(session).error());
-    return Offscreen(gpu, std::move(session).value());
+    return Offscreen(std::move(gpu), std::move(session).value());
   }
 
   Session<State, Message>& session() { return *session_; }
@@ -44,10 +45,11 @@ class Offscreen {
   }
 
  private:
-  Offscreen(const gpu::Context& gpu, std::unique_ptr<Session<State, Message>> session)
-      : gpu_(&gpu), session_(std::move(session)) {}
+  Offscreen(std::shared_ptr<const gpu::Context> gpu,
+            std::unique_ptr<Session<State, Message>> session)
+      : gpu_(std::move(gpu)), session_(std::move(session)) {}
 
-  const gpu::Context* gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   std::unique_ptr<Session<State, Message>> session_;
   std::unique_ptr<gpu::OffscreenTarget> target_;
 };

@@ -156,14 +156,14 @@ struct Globals {
 
 }  // namespace
 
-Renderer::Renderer(const gpu::Context& gpu, WGPUTextureFormat format, text::TextEngine& text,
-                   bool antialiasing)
-    : gpu_(gpu),
+Renderer::Renderer(std::shared_ptr<const gpu::Context> gpu, WGPUTextureFormat format,
+                   text::TextEngine& text, bool antialiasing)
+    : gpu_(std::move(gpu)),
       format_(format),
       text_(text),
       antialiasing_(antialiasing),
       srgb_target_(is_srgb(format)) {
-  WGPUDevice device = gpu.device();
+  WGPUDevice device = gpu_->device();
   WGPUShaderSourceWGSL source{.chain = {nullptr, WGPUSType::ShaderSourceWGSL},
                               .code = gpu::to_wgpu(kShader)};
   WGPUShaderModuleDescriptor module_descriptor{.nextInChain = &source.chain,
@@ -237,14 +237,14 @@ Renderer::~Renderer() = default;
 
 void Renderer::upload_atlas() {
   text::GlyphAtlas& atlas = text_.atlas();
-  WGPUQueue queue = gpu_.queue();
+  WGPUQueue queue = gpu_->queue();
   if (atlas.generation() != atlas_generation_ || !atlas_texture_) {
     WGPUTextureDescriptor descriptor{
         .label = gpu::to_wgpu("UI Glyph Atlas"),
         .usage = WGPUTextureUsage::TextureBinding | WGPUTextureUsage::CopyDst,
         .size = {atlas.width(), atlas.height(), 1},
         .format = WGPUTextureFormat::R8Unorm};
-    atlas_texture_ = gpu::Texture(wgpuDeviceCreateTexture(gpu_.device(), &descriptor));
+    atlas_texture_ = gpu::Texture(wgpuDeviceCreateTexture(gpu_->device(), &descriptor));
     atlas_view_ = gpu::TextureView(wgpuTextureCreateView(atlas_texture_.get(), nullptr));
     WGPUBindGroupEntry entries[3] = {
         {.binding = 0, .buffer = globals_.get(), .size = sizeof(Globals)},
@@ -255,7 +255,7 @@ void Renderer::upload_atlas() {
                                   .layout = layout_.get(),
                                   .entryCount = 3,
                                   .entries = entries};
-    bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu_.device(), &group));
+    bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu_->device(), &group));
     atlas_generation_ = atlas.generation();
     ++allocations_;
     atlas.take_dirty();
@@ -284,7 +284,7 @@ void Renderer::ensure_instance_capacity(std::size_t count) {
   WGPUBufferDescriptor descriptor{.label = gpu::to_wgpu("UI Instance Buffer"),
                                   .usage = WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
                                   .size = capacity * sizeof(Instance)};
-  instances_ = gpu::Buffer(wgpuDeviceCreateBuffer(gpu_.device(), &descriptor));
+  instances_ = gpu::Buffer(wgpuDeviceCreateBuffer(gpu_->device(), &descriptor));
   instance_capacity_ = capacity;
   ++allocations_;
 }
@@ -349,7 +349,7 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
   }
   upload_atlas();
 
-  WGPUQueue queue = gpu_.queue();
+  WGPUQueue queue = gpu_->queue();
   Globals globals{
       {float(width), float(height)}, antialiasing_ ? 1.0f : 0.0f, srgb_target_ ? 1.0f : 0.0f};
   wgpuQueueWriteBuffer(queue, globals_.get(), 0, &globals, sizeof globals);
@@ -371,11 +371,11 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
   };
   for (const Segment& seg : segments_) {
     if (seg.custom == nullptr) continue;
-    seg.custom->primitive->prepare(
-        PrepareInput{gpu_, gpu_.device(), queue, format_, storage_, seg.custom->bounds, viewport});
+    seg.custom->primitive->prepare(PrepareInput{*gpu_, gpu_->device(), queue, format_, storage_,
+                                                seg.custom->bounds, viewport});
   }
 
-  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu_.device(), nullptr));
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu_->device(), nullptr));
   bool cleared = false;
   auto instance_pass = [&](const Segment& seg) {
     WGPURenderPassColorAttachment attachment{
@@ -414,7 +414,7 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
       instance_pass(seg);
     }
   }
-  gpu::submit(gpu_, std::move(encoder));
+  gpu::submit(*gpu_, std::move(encoder));
 }
 
 }  // namespace glint::ui

@@ -22,11 +22,9 @@ namespace glint::ui {
 template <class State, class Message>
 class Session {
  public:
-  static Result<std::unique_ptr<Session>, std::string> create(Application<State, Message> app,
-                                                              const Settings& settings,
-                                                              Size logical_size, float scale,
-                                                              const gpu::Context& gpu,
-                                                              WGPUTextureFormat format) {
+  static Result<std::unique_ptr<Session>, std::string> create(
+      Application<State, Message> app, const Settings& settings, Size logical_size, float scale,
+      std::shared_ptr<const gpu::Context> gpu, WGPUTextureFormat format) {
     auto session = std::unique_ptr<Session>(new Session(gpu));
     for (std::size_t i = 0; i < settings.fonts.size(); ++i) {
       auto id = session->text_.register_font(settings.fonts[i]);
@@ -42,7 +40,7 @@ class Session {
     session->scale_ = scale;
     session->context_->set_scale_factor(scale);
     session->app_ = std::move(app);
-    auto [state, task] = session->app_.boot();
+    auto [state, task] = session->app_.boot(std::move(gpu));
     session->runtime_.emplace(session->executor_, std::move(state), session->app_.update,
                               session->app_.subscription);
     session->runtime_->run(std::move(task));
@@ -136,7 +134,7 @@ class Session {
   const DrawList& draw_list() const { return list_; }
 
  private:
-  explicit Session(const gpu::Context& gpu) : gpu_(gpu) {}
+  explicit Session(std::shared_ptr<const gpu::Context> gpu) : gpu_(std::move(gpu)) {}
 
   UserInterface<Message>& interface() {
     if (dirty_ || !ui_) {
@@ -147,7 +145,7 @@ class Session {
     return *ui_;
   }
 
-  const gpu::Context& gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   text::TextEngine text_;
   Executor executor_;
   Application<State, Message> app_;
