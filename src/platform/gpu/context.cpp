@@ -12,22 +12,21 @@ namespace glint::gpu {
 
 class ErrorLog {
  public:
-  void add(std::string message) {
+  void add(WGPUErrorType type, std::string message);
+  std::vector<UncapturedError> entries() const {
     std::lock_guard lock(mutex_);
-    messages_.push_back(std::move(message));
-  }
-  std::vector<std::string> messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
+    return entries_;
   }
   std::size_t count() const {
     std::lock_guard lock(mutex_);
-    return messages_.size();
+    return count_;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
+  std::vector<UncapturedError> entries_;
+  std::size_t count_ = 0;
+  std::size_t unkept_ = 0;  // errors with a message beyond the distinct ones kept
 };
 
 namespace {
@@ -50,11 +49,14 @@ std::string_view error_type_name(WGPUErrorType type) {
   return "unknown";
 }
 
+bool is_power_of_ten(std::size_t n) {
+  while (n >= 10 && n % 10 == 0) n /= 10;
+  return n == 1;
+}
+
 void on_uncaptured_error(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void* log,
                          void*) {
-  std::string text(from_wgpu(message));
-  spdlog::error("GPU {} error: {}", error_type_name(type), text);
-  static_cast<ErrorLog*>(log)->add(std::move(text));
+  static_cast<ErrorLog*>(log)->add(type, std::string(from_wgpu(message)));
 }
 
 // The device-lost callback runs exactly once; it owns the reference that keeps the error log alive
@@ -102,6 +104,30 @@ void wait_on(WGPUInstance instance, WGPUFuture future) {
 }
 
 }  // namespace
+
+void ErrorLog::add(WGPUErrorType type, std::string message) {
+  std::lock_guard lock(mutex_);
+  const std::size_t number = count_++;
+  auto same = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const UncapturedError& e) { return e.message == message; });
+  if (same != entries_.end()) {
+    same->last = number;
+    if (is_power_of_ten(++same->count)) {
+      spdlog::error("GPU {} error repeated {} times: {}", error_type_name(type), same->count,
+                    message);
+    }
+    return;
+  }
+  if (entries_.size() < Context::kMaxDistinctErrors) {
+    spdlog::error("GPU {} error: {}", error_type_name(type), message);
+    entries_.push_back({std::move(message), 1, number});
+    return;
+  }
+  if (is_power_of_ten(++unkept_)) {
+    spdlog::error("GPU {} error, {} not kept beyond the first {} distinct ones: {}",
+                  error_type_name(type), unkept_, Context::kMaxDistinctErrors, message);
+  }
+}
 
 Context::~Context() = default;
 
@@ -273,7 +299,7 @@ void Context::wait_idle() const {
 
 std::size_t Context::uncaptured_error_count() const { return errors_->count(); }
 
-std::vector<std::string> Context::uncaptured_errors() const { return errors_->messages(); }
+std::vector<UncapturedError> Context::uncaptured_errors() const { return errors_->entries(); }
 
 std::string_view backend_name(WGPUBackendType backend) {
   switch (backend) {

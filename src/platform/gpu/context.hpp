@@ -28,7 +28,15 @@ struct ContextOptions {
   std::optional<WGPUBackendType> backend{};
 };
 
-// Messages the device reported outside any error scope, kept in order (shared with the callbacks).
+// One distinct message that the device reported outside any error scope: how often it came, and
+// the number of the latest time (uncaptured errors are numbered from 0 as they come).
+struct UncapturedError {
+  std::string message;
+  std::size_t count = 0;
+  std::size_t last = 0;
+};
+
+// The uncaptured errors of a device (shared with its callbacks).
 class ErrorLog;
 
 // The WebGPU instance, adapter, device and queue, and optionally a window surface.
@@ -73,9 +81,13 @@ class Context {
   // Waits until the queue has finished all work submitted so far.
   void wait_idle() const;
 
-  // Count and texts of the errors no error scope caught, since creation.
+  // The errors no error scope caught, since creation: how many there were, and their distinct
+  // messages in the order each first came, with its count. An error that repeats every frame is
+  // kept once and counted; it is logged when it first comes and then at its 10th, 100th, ...
+  // time. Only the first kMaxDistinctErrors distinct messages are kept; later ones are counted.
+  static constexpr std::size_t kMaxDistinctErrors = 64;
   std::size_t uncaptured_error_count() const;
-  std::vector<std::string> uncaptured_errors() const;
+  std::vector<UncapturedError> uncaptured_errors() const;
 
  private:
   Context() = default;

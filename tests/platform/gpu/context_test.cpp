@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -159,7 +162,54 @@ TEST(ContextErrors, UncapturedErrorsAreCountedAndKeptNotFatal) {
   ctx.wait_idle();
   ctx.process_events();
   ASSERT_EQ(ctx.uncaptured_error_count(), before + 1);
-  EXPECT_NE(ctx.uncaptured_errors().back().find("Uncaught Buffer"), std::string::npos);
+  EXPECT_NE(ctx.uncaptured_errors().back().message.find("Uncaught Buffer"), std::string::npos);
+}
+
+// An error that repeats every frame, and a stream of ever new ones, neither grow the log without
+// bound nor flood the logger: each distinct message is kept once with its count, up to a limit,
+// and a repeat is logged only at its 10th, 100th, ... time.
+TEST(ContextErrors, RepeatedErrorsAreCountedOnceAndLoggedSparingly) {
+  const Context& ctx = testing::shared_context();
+  std::ostringstream logged;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logged);
+  spdlog::default_logger()->sinks().push_back(sink);
+  auto invalid_buffer = [&](const std::string& label) {
+    WGPUBufferDescriptor bad{.label = to_wgpu(label),
+                             .usage = WGPUBufferUsage::MapRead | WGPUBufferUsage::Uniform,
+                             .size = 16};
+    Buffer buffer(wgpuDeviceCreateBuffer(ctx.device(), &bad));
+  };
+  const std::size_t before = ctx.uncaptured_error_count();
+  const std::size_t kept_before = ctx.uncaptured_errors().size();
+  constexpr int kFrames = 1000;
+  for (int frame = 0; frame < kFrames; ++frame) invalid_buffer("Every Frame Buffer");
+  const int kNew = int(Context::kMaxDistinctErrors) + 20;
+  for (int i = 0; i < kNew; ++i) invalid_buffer("New Buffer " + std::to_string(i));
+  ctx.wait_idle();
+  ctx.process_events();
+  spdlog::default_logger()->sinks().pop_back();
+
+  EXPECT_EQ(ctx.uncaptured_error_count(), before + kFrames + kNew);
+  const std::vector<UncapturedError> errors = ctx.uncaptured_errors();
+  ASSERT_EQ(errors.size(), Context::kMaxDistinctErrors);
+  ASSERT_GT(errors.size(), kept_before);
+  const UncapturedError& repeated = errors[kept_before];
+  EXPECT_NE(repeated.message.find("Every Frame Buffer"), std::string::npos) << repeated.message;
+  EXPECT_EQ(repeated.count, std::size_t(kFrames));
+  EXPECT_EQ(repeated.last, before + kFrames - 1);
+  EXPECT_EQ(errors.back().count, 1u);
+
+  auto lines_with = [&](std::string_view text) {
+    std::istringstream in(logged.str());
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+    return n;
+  };
+  // Once, then at 10, 100 and 1000 times.
+  EXPECT_EQ(lines_with("Every Frame Buffer"), 4);
+  EXPECT_EQ(lines_with("repeated 1000 times"), 1);
+  // The new ones beyond those kept: logged at the 1st and 10th only.
+  EXPECT_EQ(lines_with("New Buffer"), int(Context::kMaxDistinctErrors - kept_before - 1) + 2);
 }
 
 // The library names a feature it cannot give in its refusal; each declared number must be the

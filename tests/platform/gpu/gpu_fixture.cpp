@@ -48,10 +48,12 @@ const Context& shared_context() { return *made_context(); }
 void GpuTest::SetUp() { errors_before_ = context().uncaptured_error_count(); }
 
 void GpuTest::TearDown() {
-  std::vector<std::string> errors = context().uncaptured_errors();
+  const std::size_t count = context().uncaptured_error_count();
   std::string text;
-  for (std::size_t i = errors_before_; i < errors.size(); ++i) text += errors[i] + "\n";
-  EXPECT_EQ(errors.size(), errors_before_) << "uncaptured GPU errors:\n" << text;
+  for (const UncapturedError& e : context().uncaptured_errors()) {
+    if (e.last >= errors_before_) text += e.message + "\n";
+  }
+  EXPECT_EQ(count, errors_before_) << "uncaptured GPU errors:\n" << text;
 }
 
 Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,
