@@ -247,7 +247,7 @@ TEST_F(TextEngineTest, AlignsLinesAndBlockAroundTheAnchor) {
   struct Case {
     HorizontalAlign x;
     VerticalAlign y;
-    Rect bounds;
+    Rectangle bounds;
     float second_line_x;
   };
   // "aaaa\nbb" at size 20, line height 1.2: a block of 40 × 48 whose second line is 20 wide.

@@ -272,7 +272,7 @@ TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
 
   // "Ag" ends at the canvas's right edge and its block stands on the bottom edge.
   Frame frame(runner->session().context(), {300, 200});
-  text::Size block = frame.measure_text("Ag", std::nullopt, 40, 1.3f, text::kUnbounded);
+  Size block = frame.measure_text("Ag", std::nullopt, 40, 1.3f, text::kUnbounded);
   Ink text = ink(img, black, {150, 100, 150, 100});
   ASSERT_TRUE(text.any());
   EXPECT_GE(text.left, int(300 - block.width) - 1);
