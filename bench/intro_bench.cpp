@@ -16,6 +16,7 @@
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
 #include "platform/gpu/context.hpp"
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 
 namespace {
@@ -41,7 +42,11 @@ constexpr WGPUTextureFormat format = WGPUTextureFormat::RGBA8UnormSrgb;
 
 // The headless device, the fonts and the pipeline, made once for all benchmarks.
 struct Setup {
-  gpu::Context gpu = gpu::create_headless_context();
+  std::shared_ptr<const gpu::Context> shared_gpu = [] {
+    gpu::testing::prepare_headless_environment();
+    return gpu::create_headless_context();
+  }();
+  const gpu::Context& gpu = *shared_gpu;
   BindPositions bind = embedded_bind_positions();
   std::vector<uint8_t> light =
       read_file(std::string(GLINT_BENCH_INCONSOLATA_DIR) + "/inconsolata-latin-300-normal.woff2");

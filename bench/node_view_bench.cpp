@@ -15,6 +15,7 @@
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_pipeline.hpp"
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 
 namespace glint::nodes {
@@ -59,10 +60,11 @@ EditorGraph production_graph() {
 }
 
 struct Fixture {
-  gpu::Context context = [] {
-    gpu::prepare_headless_environment();
+  std::shared_ptr<const gpu::Context> shared_context = [] {
+    gpu::testing::prepare_headless_environment();
     return gpu::create_headless_context();
   }();
+  const gpu::Context& context = *shared_context;
   NodeEditor editor{production_graph(), nullptr, nullptr};
   NodePipeline pipeline = NodePipeline::create(context, WGPUTextureFormat::RGBA8UnormSrgb);
   gpu::OffscreenTarget target = gpu::create_offscreen_target(context, frame_width, frame_height,

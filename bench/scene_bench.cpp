@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "nodes/animation/graph_at.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "platform/gpu/context.hpp"
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "scene/pipeline/scene_pipeline.hpp"
 #include "scene/scene.hpp"
@@ -49,11 +51,11 @@ constexpr Duration track = Duration::from_secs(40);
 constexpr std::uint32_t width = 1280, height = 720;
 
 const gpu::Context& context() {
-  static const gpu::Context context = [] {
-    gpu::prepare_headless_environment();
+  static const std::shared_ptr<const gpu::Context> context = [] {
+    gpu::testing::prepare_headless_environment();
     return gpu::create_headless_context();
   }();
-  return context;
+  return *context;
 }
 
 struct Production {

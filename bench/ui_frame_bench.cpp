@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/session.hpp"
 #include "platform/ui/widgets/button.hpp"
@@ -39,8 +40,8 @@ std::string listing() {
 }
 
 void BM_ToolkitFrame(benchmark::State& bench) {
-  gpu::prepare_headless_environment();
-  static const gpu::Context gpu = gpu::create_headless_context();
+  gpu::testing::prepare_headless_environment();
+  static const std::shared_ptr<const gpu::Context> gpu = gpu::create_headless_context();
   static const auto light =
       read_file(std::string(GLINT_BENCH_INCONSOLATA_DIR) + "/inconsolata-latin-300-normal.woff2");
   static const auto mono = read_file(std::string(GLINT_BENCH_MAJOR_MONO_DIR) +
@@ -48,7 +49,9 @@ void BM_ToolkitFrame(benchmark::State& bench) {
   const EditorContent content(listing());
   Application<Frames, Msg> app;
   app.name = "bench";
-  app.boot = [] { return std::pair{Frames{}, Task<Msg>::none()}; };
+  app.boot = [](std::shared_ptr<const gpu::Context>) {
+    return std::pair{Frames{}, Task<Msg>::none()};
+  };
   app.update = [](Frames& f, Msg) {
     ++f.count;
     return Task<Msg>::none();
@@ -83,12 +86,12 @@ void BM_ToolkitFrame(benchmark::State& bench) {
     return;
   }
   auto& s = *session.value();
-  gpu::OffscreenTarget target = gpu::create_offscreen_target(gpu, 1920, 1080);
+  gpu::OffscreenTarget target = gpu::create_offscreen_target(*gpu, 1920, 1080);
   for (auto _ : bench) {
     s.on_frame(Instant{});
     s.process();
     s.draw(target.view.get(), 1920, 1080);
-    gpu.wait_idle();
+    gpu->wait_idle();
   }
   bench.counters["gpu_allocations"] = double(s.renderer().gpu_allocations());
 }

@@ -1,3 +1,11 @@
+# The environment every test of the sanitizer build runs in: leak detection on, with the leaks of
+# libraries outside the project suppressed by library. Tests registered by hand add it too.
+set(GLINT_TEST_SANITIZER_ENV)
+if(GLINT_SANITIZE)
+  set(GLINT_TEST_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+endif()
+
 # glint_test(name SOURCES source... LIBS lib... [LABELS label...] [ENV VAR=value...])
 # One GoogleTest executable, registered with ctest test by test.
 function(glint_test name)
@@ -8,8 +16,9 @@ function(glint_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_ENV)
-    list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  set(env ${ARG_ENV} ${GLINT_TEST_SANITIZER_ENV})
+  if(env)
+    list(APPEND props ENVIRONMENT "${env}")
   endif()
   if(props)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

@@ -32,7 +32,9 @@ constexpr std::uint32_t width = 960, height = 540;
 ui::Application<Duration, NoMessage> intro_app(Duration time) {
   ui::Application<Duration, NoMessage> app;
   app.name = "intro";
-  app.boot = [time] { return std::pair{time, ui::Task<NoMessage>::none()}; };
+  app.boot = [time](std::shared_ptr<const gpu::Context>) {
+    return std::pair{time, ui::Task<NoMessage>::none()};
+  };
   app.update = [](Duration&, NoMessage) { return ui::Task<NoMessage>::none(); };
   app.view = [](const Duration& t) {
     ui::Stack<NoMessage> stack;
@@ -69,7 +71,7 @@ class IntroScreens : public gpu::testing::GpuTest {
     settings.default_font = scene::light_font();
     auto session = ui::Session<Duration, NoMessage>::create(intro_app(time), settings,
                                                             {logical_width, logical_height}, scale,
-                                                            context(), testing::frame_format);
+                                                            context_ptr(), testing::frame_format);
     EXPECT_TRUE(session) << session.error();
     if (!session) return {};
     gpu::OffscreenTarget target = gpu::create_offscreen_target(

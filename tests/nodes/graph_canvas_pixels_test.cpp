@@ -55,7 +55,9 @@ ui::Settings settings() {
 ui::Application<Overlay, DemoMessage> overlay_app(std::function<Overlay()> make) {
   ui::Application<Overlay, DemoMessage> app;
   app.name = "canvas";
-  app.boot = [make] { return std::pair{make(), ui::Task<DemoMessage>::none()}; };
+  app.boot = [make](std::shared_ptr<const gpu::Context>) {
+    return std::pair{make(), ui::Task<DemoMessage>::none()};
+  };
   app.update = [](Overlay&, DemoMessage) { return ui::Task<DemoMessage>::none(); };
   app.view = [](const Overlay& o) {
     ui::Stack<DemoMessage> stack;
@@ -125,8 +127,8 @@ Ink ink(const gpu::Image& img, Rgba from, ui::Rectangle region, int threshold = 
 class GraphCanvasPixels : public gpu::testing::GpuTest {
  protected:
   gpu::Image render(std::function<Overlay()> make, ui::Size size) {
-    auto runner = ui::Offscreen<Overlay, DemoMessage>::create(overlay_app(std::move(make)),
-                                                              settings(), size, 1.0f, context());
+    auto runner = ui::Offscreen<Overlay, DemoMessage>::create(
+        overlay_app(std::move(make)), settings(), size, 1.0f, context_ptr());
     EXPECT_TRUE(runner) << runner.error();
     if (!runner) return {};
     gpu::Image img = runner->render();

@@ -1,8 +1,6 @@
 #include "platform/gpu/context.hpp"
 
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,22 +12,21 @@ namespace glint::gpu {
 
 class ErrorLog {
  public:
-  void add(std::string message) {
+  void add(WGPUErrorType type, std::string message);
+  std::vector<UncapturedError> entries() const {
     std::lock_guard lock(mutex_);
-    messages_.push_back(std::move(message));
-  }
-  std::vector<std::string> messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
+    return entries_;
   }
   std::size_t count() const {
     std::lock_guard lock(mutex_);
-    return messages_.size();
+    return count_;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
+  std::vector<UncapturedError> entries_;
+  std::size_t count_ = 0;
+  std::size_t unkept_ = 0;  // errors with a message beyond the distinct ones kept
 };
 
 namespace {
@@ -52,11 +49,14 @@ std::string_view error_type_name(WGPUErrorType type) {
   return "unknown";
 }
 
+bool is_power_of_ten(std::size_t n) {
+  while (n >= 10 && n % 10 == 0) n /= 10;
+  return n == 1;
+}
+
 void on_uncaptured_error(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void* log,
                          void*) {
-  std::string text(from_wgpu(message));
-  spdlog::error("GPU {} error: {}", error_type_name(type), text);
-  static_cast<ErrorLog*>(log)->add(std::move(text));
+  static_cast<ErrorLog*>(log)->add(type, std::string(from_wgpu(message)));
 }
 
 // The device-lost callback runs exactly once; it owns the reference that keeps the error log alive
@@ -105,12 +105,35 @@ void wait_on(WGPUInstance instance, WGPUFuture future) {
 
 }  // namespace
 
-Context::Context(Context&&) noexcept = default;
-Context& Context::operator=(Context&&) noexcept = default;
+void ErrorLog::add(WGPUErrorType type, std::string message) {
+  std::lock_guard lock(mutex_);
+  const std::size_t number = count_++;
+  auto same = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const UncapturedError& e) { return e.message == message; });
+  if (same != entries_.end()) {
+    same->last = number;
+    if (is_power_of_ten(++same->count)) {
+      spdlog::error("GPU {} error repeated {} times: {}", error_type_name(type), same->count,
+                    message);
+    }
+    return;
+  }
+  if (entries_.size() < Context::kMaxDistinctErrors) {
+    spdlog::error("GPU {} error: {}", error_type_name(type), message);
+    entries_.push_back({std::move(message), 1, number});
+    return;
+  }
+  if (is_power_of_ten(++unkept_)) {
+    spdlog::error("GPU {} error, {} not kept beyond the first {} distinct ones: {}",
+                  error_type_name(type), unkept_, Context::kMaxDistinctErrors, message);
+  }
+}
+
 Context::~Context() = default;
 
-Result<Context, std::string> Context::create(const ContextOptions& options) {
-  Context context;
+Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptions& options) {
+  std::shared_ptr<Context> made(new Context());
+  Context& context = *made;
   context.errors_ = std::make_shared<ErrorLog>();
 
   WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
@@ -136,7 +159,10 @@ Result<Context, std::string> Context::create(const ContextOptions& options) {
   }
 
   std::string failures;
+  bool tried = false;
   for (const Candidate& candidate : kCandidates) {
+    if (options.backend && *options.backend != candidate.backend) continue;
+    tried = true;
     std::string_view name = backend_name(candidate.backend);
     WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
                                               .backendType = candidate.backend,
@@ -243,7 +269,11 @@ Result<Context, std::string> Context::create(const ContextOptions& options) {
     spdlog::info("GPU: {} back end at the {} feature level on {}, {} optional features",
                  backend_name(context.backend_), feature_level_name(context.feature_level_),
                  context.adapter_description_, context.features_.size());
-    return context;
+    return made;
+  }
+  if (!tried) {
+    return Err("no usable GPU adapter: the " + std::string(backend_name(*options.backend)) +
+               " back end is not one this program can use");
   }
   return Err("no usable GPU adapter: " + failures);
 }
@@ -269,7 +299,7 @@ void Context::wait_idle() const {
 
 std::size_t Context::uncaptured_error_count() const { return errors_->count(); }
 
-std::vector<std::string> Context::uncaptured_errors() const { return errors_->messages(); }
+std::vector<UncapturedError> Context::uncaptured_errors() const { return errors_->entries(); }
 
 std::string_view backend_name(WGPUBackendType backend) {
   switch (backend) {
@@ -307,26 +337,10 @@ std::string_view feature_level_name(WGPUFeatureLevel level) {
   return "unknown";
 }
 
-void prepare_headless_environment() {
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (runtime != nullptr && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glint-runtime-XXXXXX";
-  // mkdtemp creates the directory with mode 0700.
-  if (mkdtemp(pattern.data()) == nullptr) fatal("Could not create a private runtime directory");
-  setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-  // Removed at exit when nothing was left in it.
-  static std::string made;
-  made = pattern;
-  std::atexit([] { rmdir(made.c_str()); });
-}
-
-Context create_headless_context() {
-  prepare_headless_environment();
-  auto context = Context::create();
+std::shared_ptr<Context> create_headless_context(std::optional<WGPUBackendType> backend) {
+  ContextOptions options;
+  options.backend = backend;
+  auto context = Context::create(options);
   if (!context) fatal("No GPU adapter: " + context.error());
   return std::move(context).value();
 }

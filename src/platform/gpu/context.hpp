@@ -21,11 +21,22 @@ struct XlibWindow {
 struct ContextOptions {
   // When set, the adapter is chosen to present into this window and `Context::surface` is its
   // surface (not yet configured).
-  std::optional<XlibWindow> window;
+  std::optional<XlibWindow> window{};
   std::string device_label = "Glint Device";
+  // When set, only this back end is tried (Vulkan at the Core feature level, the OpenGL ones at
+  // the Compatibility level) instead of the fallback order.
+  std::optional<WGPUBackendType> backend{};
 };
 
-// Messages the device reported outside any error scope, kept in order (shared with the callbacks).
+// One distinct message that the device reported outside any error scope: how often it came, and
+// the number of the latest time (uncaptured errors are numbered from 0 as they come).
+struct UncapturedError {
+  std::string message;
+  std::size_t count = 0;
+  std::size_t last = 0;
+};
+
+// The uncaptured errors of a device (shared with its callbacks).
 class ErrorLog;
 
 // The WebGPU instance, adapter, device and queue, and optionally a window surface.
@@ -33,13 +44,16 @@ class ErrorLog;
 // desktop OpenGL at the Compatibility level. The device gets the adapter's own limits (the
 // compatibility limits included) and every optional feature the adapter offers. Uncaptured errors
 // and the loss of the device are logged, never fatal.
+//
+// A context stays where it was made (it can be neither copied nor moved), so that whatever refers
+// to it can rely on it; what keeps it beyond one call holds a shared pointer to it.
 class Context {
  public:
   // The error is a text naming what failed for each back end tried.
-  static Result<Context, std::string> create(const ContextOptions& options = {});
+  static Result<std::shared_ptr<Context>, std::string> create(const ContextOptions& options = {});
 
-  Context(Context&&) noexcept;
-  Context& operator=(Context&&) noexcept;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
   ~Context();
 
   WGPUInstance instance() const { return instance_.get(); }
@@ -67,9 +81,13 @@ class Context {
   // Waits until the queue has finished all work submitted so far.
   void wait_idle() const;
 
-  // Count and texts of the errors no error scope caught, since creation.
+  // The errors no error scope caught, since creation: how many there were, and their distinct
+  // messages in the order each first came, with its count. An error that repeats every frame is
+  // kept once and counted; it is logged when it first comes and then at its 10th, 100th, ...
+  // time. Only the first kMaxDistinctErrors distinct messages are kept; later ones are counted.
+  static constexpr std::size_t kMaxDistinctErrors = 64;
   std::size_t uncaptured_error_count() const;
-  std::vector<std::string> uncaptured_errors() const;
+  std::vector<UncapturedError> uncaptured_errors() const;
 
  private:
   Context() = default;
@@ -91,13 +109,11 @@ class Context {
 std::string_view backend_name(WGPUBackendType backend);
 std::string_view feature_level_name(WGPUFeatureLevel level);
 
-// Makes a display-less OpenGL ES device possible: sets EGL_PLATFORM=surfaceless and points
-// XDG_RUNTIME_DIR at a fresh private directory, each only when it is not set already (a set
-// XDG_RUNTIME_DIR that does not exist is replaced too).
-void prepare_headless_environment();
-
-// A context without a window for tests and tools; a missing adapter is fatal.
-Context create_headless_context();
+// A context without a window for tests and tools, on the given back end or the first of the
+// fallback order that works; a missing adapter is fatal. A display-less OpenGL ES device needs
+// EGL_PLATFORM=surfaceless in the environment: the program sets that up before.
+std::shared_ptr<Context> create_headless_context(
+    std::optional<WGPUBackendType> backend = std::nullopt);
 
 // Error scopes: every GPU error of the given kind between push and pop is caught; pop returns the
 // first such error's text, or nothing when there was none.

@@ -269,7 +269,7 @@ void TextEngine::Impl::layout(std::string_view text, const TextStyle& style, flo
   float top = y;
   if (style.align_y == VerticalAlign::Center) top -= block_height * 0.5f;
   if (style.align_y == VerticalAlign::Bottom) top -= block_height;
-  out.bounds = Rect{left, top, block_width, block_height};
+  out.bounds = Rectangle{left, top, block_width, block_height};
 
   for (LaidLine& line : out.lines) {
     float lx = left;
@@ -359,10 +359,11 @@ void TextEngine::Impl::append_quads(const Layout& layout, float scale_factor,
     const float x0 = ox + static_cast<float>(c->left) * magnify;
     const float y0 = oy - static_cast<float>(c->top) * magnify;
     out.push_back(GlyphQuad{
-        .screen = Rect{x0 / s, y0 / s, static_cast<float>(c->region.width) * magnify / s,
-                       static_cast<float>(c->region.height) * magnify / s},
-        .texels = Rect{static_cast<float>(c->region.x), static_cast<float>(c->region.y),
-                       static_cast<float>(c->region.width), static_cast<float>(c->region.height)},
+        .screen = Rectangle{x0 / s, y0 / s, static_cast<float>(c->region.width) * magnify / s,
+                            static_cast<float>(c->region.height) * magnify / s},
+        .texels =
+            Rectangle{static_cast<float>(c->region.x), static_cast<float>(c->region.y),
+                      static_cast<float>(c->region.width), static_cast<float>(c->region.height)},
         .cluster = g.cluster,
     });
     return true;

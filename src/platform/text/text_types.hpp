@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.hpp"
+
 namespace glint::text {
+
+// Sizes and rectangles are the shared records of core/geometry.hpp.
+using glint::Rectangle;
+using glint::Size;
 
 // A registered font: its index in registration order (0 for the first font registered).
 struct FontId {
@@ -91,21 +97,6 @@ struct TextStyle {
   VerticalAlign align_y = VerticalAlign::Top;
 };
 
-struct Size {
-  float width = 0;
-  float height = 0;
-  bool operator==(const Size&) const = default;
-};
-
-// A rectangle with its top-left corner at (x, y).
-struct Rect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
 // One shaped glyph placed in the layout. `x` is the pen position and `baseline` the baseline, in
 // logical pixels in the same space as the anchor; `cluster` is the byte offset in the laid-out
 // text of the first character that the glyph shows.
@@ -138,7 +129,7 @@ struct LaidLine {
 struct Layout {
   FontId font;
   float size = 0;
-  Rect bounds;  // the block, placed by the alignment around the anchor
+  Rectangle bounds;  // the block, placed by the alignment around the anchor
   std::vector<LaidLine> lines;
   std::vector<LaidGlyph> glyphs;
 };
@@ -148,8 +139,8 @@ struct Layout {
 // with the physical pixel grid of the scale factor they were made for, so the glyph's texels map
 // one to one onto physical pixels. `cluster` is the glyph's byte offset in the text.
 struct GlyphQuad {
-  Rect screen;
-  Rect texels;
+  Rectangle screen;
+  Rectangle texels;
   uint32_t cluster = 0;
   bool operator==(const GlyphQuad&) const = default;
 };

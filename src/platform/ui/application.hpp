@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/context.hpp"
 #include "platform/ui/context.hpp"
 #include "platform/ui/subscription.hpp"
 #include "platform/ui/task.hpp"
@@ -38,10 +40,11 @@ struct WindowSettings {
 };
 
 // The four hooks of a model-update-view application. `name` gives the default window title.
+// Boot receives the GPU context the application runs on, to keep for its own pipelines.
 template <class State, class Message>
 struct Application {
   std::string name;
-  std::function<std::pair<State, Task<Message>>()> boot;
+  std::function<std::pair<State, Task<Message>>(std::shared_ptr<const gpu::Context>)> boot;
   std::function<Task<Message>(State&, Message)> update;
   std::function<Element<Message>(const State&)> view;
   std::function<Subscription<Message>(const State&)> subscription = [](const State&) {

@@ -22,22 +22,28 @@ void Executor::Pool::start(std::size_t count) {
   }
 }
 
-void Executor::Pool::push(Job job) {
+bool Executor::Pool::push(Job job) {
   {
     std::lock_guard lock(mutex);
+    if (stopping) return false;
     jobs.push_back(std::move(job));
   }
   wake.notify_one();
+  return true;
 }
 
-void Executor::Pool::stop() {
+void Executor::Pool::close(bool finish_queued) {
   std::deque<Job> dropped;
   {
     std::lock_guard lock(mutex);
     stopping = true;
-    dropped.swap(jobs);
+    if (!finish_queued) dropped.swap(jobs);
   }
   wake.notify_all();
+  // The dropped jobs are released here, before the workers are waited for.
+}
+
+void Executor::Pool::join() {
   for (auto& t : threads) t.join();
   threads.clear();
 }
@@ -50,12 +56,16 @@ Executor::Executor(std::size_t compute_threads, std::size_t blocking_threads) {
   blocking_.start(std::max<std::size_t>(blocking_threads, 1));
 }
 
-Executor::~Executor() {
-  compute_.stop();
-  blocking_.stop();
+Executor::~Executor() { shutdown(); }
+
+void Executor::shutdown() {
+  compute_.close(false);
+  blocking_.close(true);
+  compute_.join();
+  blocking_.join();
 }
 
-void Executor::spawn(Job job) { compute_.push(std::move(job)); }
-void Executor::spawn_blocking(Job job) { blocking_.push(std::move(job)); }
+bool Executor::spawn(Job job) { return compute_.push(std::move(job)); }
+bool Executor::spawn_blocking(Job job) { return blocking_.push(std::move(job)); }
 
 }  // namespace glint::ui

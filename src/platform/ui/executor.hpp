@@ -13,8 +13,11 @@ namespace glint::ui {
 
 // A fixed pool of worker threads for background tasks. Compute work and blocking work (files) go
 // to separate pools, so that a long computation never holds up a file write and vice versa.
-// The destructor drops the jobs that have not started, waits for the running ones and joins the
-// threads, so that an application can end while background work is still queued.
+//
+// Shutting down (explicitly or by the destructor) stops taking new work, drops the compute jobs
+// that have not started (a long computation must not hold up the end of the program), runs every
+// blocking job already queued (file work is short, and a save asked for just before the end must
+// still happen), waits for the running jobs and joins the threads.
 class Executor {
  public:
   using Job = UniqueFunction<void()>;
@@ -24,8 +27,12 @@ class Executor {
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
 
-  void spawn(Job job);
-  void spawn_blocking(Job job);
+  // Queues a job; false (and the job is released without running) once shutdown has begun.
+  bool spawn(Job job);
+  bool spawn_blocking(Job job);
+
+  // See the class comment; returns when every worker has ended. Calling it again does nothing.
+  void shutdown();
 
   std::size_t compute_threads() const { return compute_.threads.size(); }
 
@@ -37,8 +44,10 @@ class Executor {
     bool stopping = false;
     std::vector<std::thread> threads;
     void start(std::size_t count);
-    void push(Job job);
-    void stop();
+    bool push(Job job);
+    // Refuses new jobs from now on; the queued ones are dropped unless `finish_queued`.
+    void close(bool finish_queued);
+    void join();
   };
   Pool compute_;
   Pool blocking_;

@@ -16,11 +16,12 @@ class Offscreen {
  public:
   static Result<Offscreen, std::string> create(Application<State, Message> app,
                                                const Settings& settings, Size logical_size,
-                                               float scale, const gpu::Context& gpu) {
+                                               float scale,
+                                               std::shared_ptr<const gpu::Context> gpu) {
     auto session = Session<State, Message>::create(std::move(app), settings, logical_size, scale,
                                                    gpu, WGPUTextureFormat::RGBA8Unorm);
     if (!session) return Err(std::move(session).error());
-    return Offscreen(gpu, std::move(session).value());
+    return Offscreen(std::move(gpu), std::move(session).value());
   }
 
   Session<State, Message>& session() { return *session_; }
@@ -28,13 +29,7 @@ class Offscreen {
 
   // Handles waiting messages until no task is in flight any more (or the timeout passes).
   bool settle(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      session_->process();
-      if (session_->runtime().tasks_in_flight() == 0) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      session_->runtime().wait_for_results(std::chrono::milliseconds(10));
-    }
+    return session_->settle(timeout);
   }
 
   gpu::Image render() {
@@ -50,10 +45,11 @@ class Offscreen {
   }
 
  private:
-  Offscreen(const gpu::Context& gpu, std::unique_ptr<Session<State, Message>> session)
-      : gpu_(&gpu), session_(std::move(session)) {}
+  Offscreen(std::shared_ptr<const gpu::Context> gpu,
+            std::unique_ptr<Session<State, Message>> session)
+      : gpu_(std::move(gpu)), session_(std::move(session)) {}
 
-  const gpu::Context* gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   std::unique_ptr<Session<State, Message>> session_;
   std::unique_ptr<gpu::OffscreenTarget> target_;
 };

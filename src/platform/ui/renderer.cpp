@@ -5,128 +5,11 @@
 #include <cstring>
 
 #include "core/fatal.hpp"
+#include "platform/gpu/wgsl.hpp"
+#include "platform/ui/shaders.hpp"
 
 namespace glint::ui {
 namespace {
-
-constexpr std::string_view kShader = R"(
-struct Globals {
-  viewport: vec2<f32>,
-  antialias: f32,
-  srgb: f32,
-};
-@group(0) @binding(0) var<uniform> globals: Globals;
-@group(0) @binding(1) var atlas: texture_2d<f32>;
-@group(0) @binding(2) var atlas_sampler: sampler;
-
-struct Instance {
-  @location(0) rect: vec4<f32>,
-  @location(1) clip: vec4<f32>,
-  @location(2) color: vec4<f32>,
-  @location(3) color_end: vec4<f32>,
-  @location(4) gradient: vec4<f32>,
-  @location(5) border: vec4<f32>,
-  @location(6) params: vec4<f32>,
-  @location(7) texels: vec4<f32>,
-};
-
-struct Varyings {
-  @builtin(position) position: vec4<f32>,
-  @location(0) rect: vec4<f32>,
-  @location(1) clip: vec4<f32>,
-  @location(2) color: vec4<f32>,
-  @location(3) color_end: vec4<f32>,
-  @location(4) gradient: vec4<f32>,
-  @location(5) border: vec4<f32>,
-  @location(6) params: vec4<f32>,
-  @location(7) texels: vec4<f32>,
-};
-
-// Colours arrive in sRGB encoding; an sRGB target encodes again on writing, so they are decoded
-// here and blending happens on linear values.
-fn decode(c: vec4<f32>) -> vec4<f32> {
-  if (globals.srgb < 0.5) {
-    return c;
-  }
-  let low = c.rgb / 12.92;
-  let high = pow((c.rgb + vec3<f32>(0.055)) / 1.055, vec3<f32>(2.4));
-  return vec4<f32>(select(high, low, c.rgb <= vec3<f32>(0.04045)), c.a);
-}
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32, i: Instance) -> Varyings {
-  let corner = vec2<f32>(f32(index & 1u), f32((index >> 1u) & 1u));
-  // Shapes get one pixel of room around them for their antialiased edge.
-  var grow = 1.0;
-  if (i.params.z > 0.5) {
-    grow = 0.0;
-  }
-  let p = i.rect.xy - vec2<f32>(grow) + corner * (i.rect.zw + vec2<f32>(2.0 * grow));
-  var out: Varyings;
-  out.position = vec4<f32>(p.x / globals.viewport.x * 2.0 - 1.0,
-                           1.0 - p.y / globals.viewport.y * 2.0, 0.0, 1.0);
-  out.rect = i.rect;
-  out.clip = i.clip;
-  out.color = decode(i.color);
-  out.color_end = decode(i.color_end);
-  out.gradient = i.gradient;
-  out.border = decode(i.border);
-  out.params = i.params;
-  out.texels = i.texels;
-  return out;
-}
-
-fn rounded_box(p: vec2<f32>, half: vec2<f32>, radius: f32) -> f32 {
-  let q = abs(p) - half + vec2<f32>(radius);
-  return length(max(q, vec2<f32>(0.0))) + min(max(q.x, q.y), 0.0) - radius;
-}
-
-fn coverage(distance: f32) -> f32 {
-  if (globals.antialias > 0.5) {
-    return clamp(0.5 - distance, 0.0, 1.0);
-  }
-  return select(0.0, 1.0, distance <= 0.0);
-}
-
-fn premultiply(c: vec4<f32>) -> vec4<f32> {
-  return vec4<f32>(c.rgb * c.a, c.a);
-}
-
-@fragment
-fn fs_main(v: Varyings) -> @location(0) vec4<f32> {
-  let p = v.position.xy;
-  let inside = p.x >= v.clip.x && p.x < v.clip.z && p.y >= v.clip.y && p.y < v.clip.w;
-  let size = max(v.rect.zw, vec2<f32>(1e-6));
-  let texel = v.texels.xy + (p - v.rect.xy) / size * v.texels.zw;
-  let mask = textureSampleLevel(atlas, atlas_sampler, texel / vec2<f32>(textureDimensions(atlas)),
-                                0.0).r;
-  if (!inside) {
-    return vec4<f32>(0.0);
-  }
-  if (v.params.z > 0.5) {
-    return premultiply(v.color) * mask;
-  }
-  let half = v.rect.zw * 0.5;
-  let centre = v.rect.xy + half;
-  let radius = min(v.params.x, min(half.x, half.y));
-  let outer = coverage(rounded_box(p - centre, half, radius));
-
-  let axis = v.gradient.zw - v.gradient.xy;
-  let length2 = dot(axis, axis);
-  var t = 0.0;
-  if (length2 > 0.0) {
-    t = clamp(dot(p - v.gradient.xy, axis) / length2, 0.0, 1.0);
-  }
-  var colour = premultiply(mix(v.color, v.color_end, t));
-  let border = v.params.y;
-  if (border > 0.0) {
-    let inner_half = max(half - vec2<f32>(border), vec2<f32>(0.0));
-    let inner = coverage(rounded_box(p - centre, inner_half, max(radius - border, 0.0)));
-    colour = mix(premultiply(v.border), colour, inner);
-  }
-  return colour * outer;
-}
-)";
 
 bool is_srgb(WGPUTextureFormat f) {
   return f == WGPUTextureFormat::RGBA8UnormSrgb || f == WGPUTextureFormat::BGRA8UnormSrgb;
@@ -156,19 +39,20 @@ struct Globals {
 
 }  // namespace
 
-Renderer::Renderer(const gpu::Context& gpu, WGPUTextureFormat format, text::TextEngine& text,
-                   bool antialiasing)
-    : gpu_(gpu),
+Renderer::Renderer(std::shared_ptr<const gpu::Context> gpu, WGPUTextureFormat format,
+                   text::TextEngine& text, bool antialiasing)
+    : gpu_(std::move(gpu)),
       format_(format),
       text_(text),
       antialiasing_(antialiasing),
       srgb_target_(is_srgb(format)) {
-  WGPUDevice device = gpu.device();
-  WGPUShaderSourceWGSL source{.chain = {nullptr, WGPUSType::ShaderSourceWGSL},
-                              .code = gpu::to_wgpu(kShader)};
-  WGPUShaderModuleDescriptor module_descriptor{.nextInChain = &source.chain,
-                                               .label = gpu::to_wgpu("UI Shader")};
-  module_ = gpu::ShaderModule(wgpuDeviceCreateShaderModule(device, &module_descriptor));
+  WGPUDevice device = gpu_->device();
+  const std::span<const uint8_t> wgsl = shaders::renderer();
+  auto module = gpu::compile_wgsl(
+      *gpu_, std::string_view(reinterpret_cast<const char*>(wgsl.data()), wgsl.size()),
+      "UI Shader");
+  if (!module) fatal("The UI shader does not compile: " + module.error());
+  module_ = std::move(module).value();
 
   WGPUBindGroupLayoutEntry entries[3] = {
       {.binding = 0,
@@ -237,14 +121,14 @@ Renderer::~Renderer() = default;
 
 void Renderer::upload_atlas() {
   text::GlyphAtlas& atlas = text_.atlas();
-  WGPUQueue queue = gpu_.queue();
+  WGPUQueue queue = gpu_->queue();
   if (atlas.generation() != atlas_generation_ || !atlas_texture_) {
     WGPUTextureDescriptor descriptor{
         .label = gpu::to_wgpu("UI Glyph Atlas"),
         .usage = WGPUTextureUsage::TextureBinding | WGPUTextureUsage::CopyDst,
         .size = {atlas.width(), atlas.height(), 1},
         .format = WGPUTextureFormat::R8Unorm};
-    atlas_texture_ = gpu::Texture(wgpuDeviceCreateTexture(gpu_.device(), &descriptor));
+    atlas_texture_ = gpu::Texture(wgpuDeviceCreateTexture(gpu_->device(), &descriptor));
     atlas_view_ = gpu::TextureView(wgpuTextureCreateView(atlas_texture_.get(), nullptr));
     WGPUBindGroupEntry entries[3] = {
         {.binding = 0, .buffer = globals_.get(), .size = sizeof(Globals)},
@@ -255,7 +139,7 @@ void Renderer::upload_atlas() {
                                   .layout = layout_.get(),
                                   .entryCount = 3,
                                   .entries = entries};
-    bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu_.device(), &group));
+    bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu_->device(), &group));
     atlas_generation_ = atlas.generation();
     ++allocations_;
     atlas.take_dirty();
@@ -284,7 +168,7 @@ void Renderer::ensure_instance_capacity(std::size_t count) {
   WGPUBufferDescriptor descriptor{.label = gpu::to_wgpu("UI Instance Buffer"),
                                   .usage = WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
                                   .size = capacity * sizeof(Instance)};
-  instances_ = gpu::Buffer(wgpuDeviceCreateBuffer(gpu_.device(), &descriptor));
+  instances_ = gpu::Buffer(wgpuDeviceCreateBuffer(gpu_->device(), &descriptor));
   instance_capacity_ = capacity;
   ++allocations_;
 }
@@ -349,7 +233,7 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
   }
   upload_atlas();
 
-  WGPUQueue queue = gpu_.queue();
+  WGPUQueue queue = gpu_->queue();
   Globals globals{
       {float(width), float(height)}, antialiasing_ ? 1.0f : 0.0f, srgb_target_ ? 1.0f : 0.0f};
   wgpuQueueWriteBuffer(queue, globals_.get(), 0, &globals, sizeof globals);
@@ -371,11 +255,11 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
   };
   for (const Segment& seg : segments_) {
     if (seg.custom == nullptr) continue;
-    seg.custom->primitive->prepare(
-        PrepareInput{gpu_, gpu_.device(), queue, format_, storage_, seg.custom->bounds, viewport});
+    seg.custom->primitive->prepare(PrepareInput{*gpu_, gpu_->device(), queue, format_, storage_,
+                                                seg.custom->bounds, viewport});
   }
 
-  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu_.device(), nullptr));
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu_->device(), nullptr));
   bool cleared = false;
   auto instance_pass = [&](const Segment& seg) {
     WGPURenderPassColorAttachment attachment{
@@ -414,7 +298,7 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
       instance_pass(seg);
     }
   }
-  gpu::submit(gpu_, std::move(encoder));
+  gpu::submit(*gpu_, std::move(encoder));
 }
 
 }  // namespace glint::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/context.hpp"
@@ -18,8 +19,8 @@ namespace glint::ui {
 // afterwards.
 class Renderer {
  public:
-  Renderer(const gpu::Context& gpu, WGPUTextureFormat format, text::TextEngine& text,
-           bool antialiasing = true);
+  Renderer(std::shared_ptr<const gpu::Context> gpu, WGPUTextureFormat format,
+           text::TextEngine& text, bool antialiasing = true);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -56,7 +57,7 @@ class Renderer {
   void upload_atlas();
   void ensure_instance_capacity(std::size_t count);
 
-  const gpu::Context& gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   WGPUTextureFormat format_;
   text::TextEngine& text_;
   bool antialiasing_;

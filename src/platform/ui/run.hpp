@@ -30,10 +30,10 @@ Result<Ok, std::string> run(Application<State, Message> app, const Settings& set
   auto gpu = gpu::Context::create(options);
   if (!gpu) return Err(std::string("no usable GPU: ") + gpu.error());
 
-  WindowSurface surface(*gpu, settings.vsync);
+  WindowSurface surface(gpu.value(), settings.vsync);
   surface.configure(win.pixel_width(), win.pixel_height());
   auto created = Session<State, Message>::create(std::move(app), settings, win.logical_size(),
-                                                 win.scale_factor(), *gpu, surface.format());
+                                                 win.scale_factor(), gpu.value(), surface.format());
   if (!created) return Err(std::move(created).error());
   Session<State, Message>& session = *created.value();
   session.runtime().set_waker([] { Window::wake(); });

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "platform/ui/executor.hpp"
 #include "platform/ui/subscription.hpp"
@@ -69,6 +70,7 @@ class Runtime {
       queue_.pop_front();
       Task<Message> task = update_(state_, std::move(next.message));
       ++handled;
+      ++updates_run_;
       // The rest of the chain that delivered this message continues first, then the new task.
       advance(std::move(next.rest));
       run(std::move(task));
@@ -83,7 +85,22 @@ class Runtime {
     return inbox_->arrived.wait_for(lock, timeout, [&] { return !inbox_->entries.empty(); });
   }
 
+  // Handles messages, waiting for the results of worker tasks, until no task is in flight any
+  // more; false when the timeout passed first. For tests and tools that drive a runtime without
+  // a window.
+  bool settle(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      process();
+      if (in_flight_ == 0) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      wait_for_results(std::chrono::milliseconds(10));
+    }
+  }
+
   std::size_t tasks_in_flight() const { return in_flight_; }
+  // Updates run since the runtime was made.
+  std::size_t updates_run() const { return updates_run_; }
   bool exit_requested() const { return exit_requested_; }
   State& state() { return state_; }
   const State& state() const { return state_; }
@@ -125,46 +142,55 @@ class Runtime {
   }
 
   // Runs the immediate steps of a chain; stops at the first step whose completion is a message
-  // (the chain continues once that message has been handled).
+  // (the chain continues once that message has been handled) and at an exit.
   void advance(std::deque<Step> chain) {
     while (!chain.empty()) {
       Step step = std::move(chain.front());
       chain.pop_front();
-      if (auto* done = std::get_if<typename Task<Message>::Done>(&step)) {
-        queue_.push_back(Pending{std::move(done->message), std::move(chain)});
-        return;
-      }
-      if (auto* perform = std::get_if<typename Task<Message>::Perform>(&step)) {
-        spawn(std::move(perform->work), std::move(chain), false);
-        return;
-      }
-      if (auto* blocking = std::get_if<typename Task<Message>::Blocking>(&step)) {
-        spawn(std::move(blocking->work), std::move(chain), true);
-        return;
-      }
-      if (auto* mode = std::get_if<typename Task<Message>::SetWindowMode>(&step)) {
-        if (window_control_) {
-          window_control_(mode->mode);
-        } else {
-          pending_mode_ = mode->mode;
-        }
-        continue;
-      }
-      exit_requested_ = true;
-      return;
+      if (!std::visit(StepHandler{*this, chain}, step)) return;
     }
   }
 
+  // One arm per kind of step and no fallback, so that a new kind of step does not compile until
+  // it is handled here. An arm returns whether the chain goes on at once with its next step.
+  struct StepHandler {
+    Runtime& runtime;
+    std::deque<Step>& rest;
+
+    bool operator()(typename Task<Message>::Done& done) const {
+      runtime.queue_.push_back(Pending{std::move(done.message), std::move(rest)});
+      return false;
+    }
+    bool operator()(typename Task<Message>::Perform& perform) const {
+      runtime.spawn(std::move(perform.work), std::move(rest), false);
+      return false;
+    }
+    bool operator()(typename Task<Message>::Blocking& blocking) const {
+      runtime.spawn(std::move(blocking.work), std::move(rest), true);
+      return false;
+    }
+    bool operator()(typename Task<Message>::SetWindowMode& mode) const {
+      if (runtime.window_control_) {
+        runtime.window_control_(mode.mode);
+      } else {
+        runtime.pending_mode_ = mode.mode;
+      }
+      return true;
+    }
+    bool operator()(typename Task<Message>::Exit&) const {
+      runtime.exit_requested_ = true;
+      return false;
+    }
+  };
+
   void spawn(UniqueFunction<Message()> work, std::deque<Step> rest, bool blocking) {
-    ++in_flight_;
     auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
       inbox->post(Pending{work(), std::move(rest)});
     };
-    if (blocking) {
-      executor_.spawn_blocking(std::move(job));
-    } else {
-      executor_.spawn(std::move(job));
-    }
+    // An executor that is shutting down takes no more work: the task ends there.
+    const bool queued =
+        blocking ? executor_.spawn_blocking(std::move(job)) : executor_.spawn(std::move(job));
+    if (queued) ++in_flight_;
   }
 
   Executor& executor_;
@@ -177,6 +203,7 @@ class Runtime {
   std::shared_ptr<Inbox> inbox_;
   std::deque<Pending> queue_;
   std::size_t in_flight_ = 0;
+  std::size_t updates_run_ = 0;
   bool exit_requested_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,9 @@ namespace glint::ui {
 template <class State, class Message>
 class Session {
  public:
-  static Result<std::unique_ptr<Session>, std::string> create(Application<State, Message> app,
-                                                              const Settings& settings,
-                                                              Size logical_size, float scale,
-                                                              const gpu::Context& gpu,
-                                                              WGPUTextureFormat format) {
+  static Result<std::unique_ptr<Session>, std::string> create(
+      Application<State, Message> app, const Settings& settings, Size logical_size, float scale,
+      std::shared_ptr<const gpu::Context> gpu, WGPUTextureFormat format) {
     auto session = std::unique_ptr<Session>(new Session(gpu));
     for (std::size_t i = 0; i < settings.fonts.size(); ++i) {
       auto id = session->text_.register_font(settings.fonts[i]);
@@ -41,14 +40,22 @@ class Session {
     session->scale_ = scale;
     session->context_->set_scale_factor(scale);
     session->app_ = std::move(app);
-    auto [state, task] = session->app_.boot();
+    auto [state, task] = session->app_.boot(std::move(gpu));
     session->runtime_.emplace(session->executor_, std::move(state), session->app_.update,
                               session->app_.subscription);
     session->runtime_->run(std::move(task));
     return session;
   }
 
+  // The workers end before anything they might reach: no new work is taken, the file jobs
+  // already queued and every running job finish, and only then are the state and the rest
+  // destroyed.
+  ~Session() { executor_.shutdown(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   Runtime<State, Message>& runtime() { return *runtime_; }
+  Executor& executor() { return executor_; }
   State& state() { return runtime_->state(); }
   Renderer& renderer() { return *renderer_; }
   text::TextEngine& text() { return text_; }
@@ -101,6 +108,15 @@ class Session {
     return true;
   }
 
+  // Handles waiting messages until no task is in flight any more; false when the timeout passed
+  // first.
+  bool settle(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const std::size_t before = runtime_->updates_run();
+    const bool settled = runtime_->settle(timeout);
+    if (runtime_->updates_run() != before) dirty_ = redraw_ = true;
+    return settled;
+  }
+
   bool wants_frames() const { return runtime_->subscription().wants_frames(); }
   bool exit_requested() const { return runtime_->exit_requested(); }
   bool needs_redraw() const { return redraw_ || wants_frames(); }
@@ -118,7 +134,7 @@ class Session {
   const DrawList& draw_list() const { return list_; }
 
  private:
-  explicit Session(const gpu::Context& gpu) : gpu_(gpu) {}
+  explicit Session(std::shared_ptr<const gpu::Context> gpu) : gpu_(std::move(gpu)) {}
 
   UserInterface<Message>& interface() {
     if (dirty_ || !ui_) {
@@ -129,7 +145,7 @@ class Session {
     return *ui_;
   }
 
-  const gpu::Context& gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   text::TextEngine text_;
   Executor executor_;
   Application<State, Message> app_;

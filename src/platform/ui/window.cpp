@@ -303,9 +303,10 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
   flush_key(sink);
 }
 
-WindowSurface::WindowSurface(const gpu::Context& gpu, bool vsync) : gpu_(gpu) {
+WindowSurface::WindowSurface(std::shared_ptr<const gpu::Context> gpu, bool vsync)
+    : gpu_(std::move(gpu)) {
   WGPUSurfaceCapabilities caps{};
-  wgpuSurfaceGetCapabilities(gpu.surface(), gpu.adapter(), &caps);
+  wgpuSurfaceGetCapabilities(gpu_->surface(), gpu_->adapter(), &caps);
   for (size_t i = 0; i < caps.formatCount; ++i) {
     WGPUTextureFormat f = caps.formats[i];
     if (f == WGPUTextureFormat::RGBA8UnormSrgb || f == WGPUTextureFormat::BGRA8UnormSrgb) {
@@ -332,20 +333,20 @@ void WindowSurface::configure(uint32_t width, uint32_t height) {
   width_ = width;
   height_ = height;
   if (width == 0 || height == 0) return;
-  WGPUSurfaceConfiguration config{.device = gpu_.device(),
+  WGPUSurfaceConfiguration config{.device = gpu_->device(),
                                   .format = format_,
                                   .usage = WGPUTextureUsage::RenderAttachment,
                                   .width = width,
                                   .height = height,
                                   .alphaMode = alpha_mode_,
                                   .presentMode = present_mode_};
-  wgpuSurfaceConfigure(gpu_.surface(), &config);
+  wgpuSurfaceConfigure(gpu_->surface(), &config);
 }
 
 std::optional<WindowSurface::Frame> WindowSurface::acquire() {
   if (width_ == 0 || height_ == 0) return std::nullopt;
   WGPUSurfaceTexture st{};
-  wgpuSurfaceGetCurrentTexture(gpu_.surface(), &st);
+  wgpuSurfaceGetCurrentTexture(gpu_->surface(), &st);
   gpu::Texture texture(st.texture);
   if (st.status != WGPUSurfaceGetCurrentTextureStatus::SuccessOptimal &&
       st.status != WGPUSurfaceGetCurrentTextureStatus::SuccessSuboptimal) {
@@ -356,7 +357,7 @@ std::optional<WindowSurface::Frame> WindowSurface::acquire() {
   return Frame{std::move(texture), std::move(view)};
 }
 
-void WindowSurface::present() { wgpuSurfacePresent(gpu_.surface()); }
+void WindowSurface::present() { wgpuSurfacePresent(gpu_->surface()); }
 
 Result<Ok, std::string> open_url(std::string_view url) {
   std::string u(url);

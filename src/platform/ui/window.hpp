@@ -71,7 +71,7 @@ class Window {
 // surface's preferred format when it offers one.
 class WindowSurface {
  public:
-  WindowSurface(const gpu::Context& gpu, bool vsync);
+  WindowSurface(std::shared_ptr<const gpu::Context> gpu, bool vsync);
   WGPUTextureFormat format() const { return format_; }
   void configure(uint32_t width, uint32_t height);
   // The texture to draw the next frame into, or nothing when the surface must be reconfigured
@@ -84,7 +84,7 @@ class WindowSurface {
   void present();
 
  private:
-  const gpu::Context& gpu_;
+  std::shared_ptr<const gpu::Context> gpu_;
   WGPUTextureFormat format_ = WGPUTextureFormat::Undefined;
   WGPUPresentMode present_mode_ = WGPUPresentMode::Fifo;
   WGPUCompositeAlphaMode alpha_mode_ = WGPUCompositeAlphaMode::Auto;

@@ -381,7 +381,9 @@ TEST_F(NodePixels, TheShaderWidgetRunsTheProgramThroughTheToolkit) {
       AnimatedGraph{}, testing::test_editor(testing::worked_example()), {}, Duration::zero()};
   ui::Application<Shown, int> app;
   app.name = "node view";
-  app.boot = [&] { return std::pair{Shown{&animated}, ui::Task<int>::none()}; };
+  app.boot = [&](std::shared_ptr<const gpu::Context>) {
+    return std::pair{Shown{&animated}, ui::Task<int>::none()};
+  };
   app.update = [](Shown&, int) { return ui::Task<int>::none(); };
   app.view = [](const Shown& shown) {
     return ui::Element<int>(ui::shader<int>(GraphProgram<int>(*shown.editor)));
@@ -389,7 +391,7 @@ TEST_F(NodePixels, TheShaderWidgetRunsTheProgramThroughTheToolkit) {
   ui::Settings settings;
   settings.fonts = ui::testing::fonts();
   auto runner =
-      ui::Offscreen<Shown, int>::create(std::move(app), settings, {320, 180}, 1.0f, context());
+      ui::Offscreen<Shown, int>::create(std::move(app), settings, {320, 180}, 1.0f, context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   runner->render();
   const gpu::Image image = runner->render();

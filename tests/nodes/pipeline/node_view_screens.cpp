@@ -10,6 +10,7 @@
 #include "node_view_frames.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
+#include "platform/gpu/headless_environment.hpp"
 
 using namespace glint;
 using namespace glint::nodes;
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path directory = argv[1];
-  gpu::prepare_headless_environment();
-  const gpu::Context context = gpu::create_headless_context();
+  gpu::testing::prepare_headless_environment();
+  const std::shared_ptr<const gpu::Context> shared_context = gpu::create_headless_context();
+  const gpu::Context& context = *shared_context;
 
   EditorGraph graph = testing::every_kind();
   auto preview = initial_preview_shader(context, graph, std::chrono::steady_clock::now());

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
@@ -20,7 +25,7 @@ TEST(HeadlessEnvironment, SetsSurfacelessAndPrivateRuntimeDirOnlyWhenMissing) {
 
   unsetenv("EGL_PLATFORM");
   setenv("XDG_RUNTIME_DIR", "/nonexistent/glint-runtime", 1);
-  prepare_headless_environment();
+  testing::prepare_headless_environment();
   EXPECT_STREQ(std::getenv("EGL_PLATFORM"), "surfaceless");
   std::string made = std::getenv("XDG_RUNTIME_DIR");
   struct stat info {};
@@ -30,7 +35,7 @@ TEST(HeadlessEnvironment, SetsSurfacelessAndPrivateRuntimeDirOnlyWhenMissing) {
 
   // Values already set and valid are kept.
   setenv("EGL_PLATFORM", "x11", 1);
-  prepare_headless_environment();
+  testing::prepare_headless_environment();
   EXPECT_STREQ(std::getenv("EGL_PLATFORM"), "x11");
   EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), made);
   rmdir(made.c_str());
@@ -47,15 +52,23 @@ TEST(HeadlessEnvironment, SetsSurfacelessAndPrivateRuntimeDirOnlyWhenMissing) {
 
 class ContextTest : public GpuTest {};
 
-TEST_F(ContextTest, HeadlessDeviceIsAnOpenGlAdapterAtCompatibilityLevelWithItsOwnLimits) {
+// The device is on the pinned back end when the environment pins one, at the feature level that
+// back end is tried at, and carries the adapter's own limits.
+TEST_F(ContextTest, HeadlessDeviceIsOnThePinnedBackEndAtItsLevelWithTheAdaptersLimits) {
   const Context& ctx = context();
   ASSERT_NE(ctx.device(), nullptr);
   ASSERT_NE(ctx.queue(), nullptr);
   EXPECT_EQ(ctx.surface(), nullptr);
-  // Vulkan (lavapipe) is refused by Dawn on this machine; the next candidates are the GL ones.
-  EXPECT_TRUE(ctx.backend() == WGPUBackendType::OpenGLES ||
-              ctx.backend() == WGPUBackendType::OpenGL || ctx.backend() == WGPUBackendType::Vulkan);
-  if (ctx.backend() != WGPUBackendType::Vulkan) {
+  if (std::optional<WGPUBackendType> pin = testing::backend_pin()) {
+    EXPECT_EQ(ctx.backend(), *pin) << "on " << backend_name(ctx.backend());
+  }
+  if (ctx.backend() == WGPUBackendType::Vulkan) {
+    EXPECT_EQ(ctx.feature_level(), WGPUFeatureLevel::Core);
+    EXPECT_TRUE(ctx.is_core());
+  } else {
+    EXPECT_TRUE(ctx.backend() == WGPUBackendType::OpenGLES ||
+                ctx.backend() == WGPUBackendType::OpenGL)
+        << backend_name(ctx.backend());
     EXPECT_EQ(ctx.feature_level(), WGPUFeatureLevel::Compatibility);
     EXPECT_FALSE(ctx.is_core());
   }
@@ -69,6 +82,59 @@ TEST_F(ContextTest, HeadlessDeviceIsAnOpenGlAdapterAtCompatibilityLevelWithItsOw
     EXPECT_GT(ctx.compatibility_limits().maxStorageBuffersInVertexStage, 0u);
   }
 }
+
+// Unpinned, the context takes the first back end of the fallback order that works: each one
+// before it fails here on its own, and pinning one gives exactly that one or an error naming it.
+TEST_F(ContextTest, TheFirstUsableBackEndOfTheFallbackOrderIsTakenAndAPinIsKept) {
+  const WGPUBackendType order[] = {WGPUBackendType::Vulkan, WGPUBackendType::OpenGLES,
+                                   WGPUBackendType::OpenGL};
+  auto unpinned = Context::create();
+  ASSERT_TRUE(unpinned) << unpinned.error();
+  const WGPUBackendType chosen = (*unpinned)->backend();
+  for (WGPUBackendType backend : order) {
+    auto pinned = Context::create({.backend = backend});
+    if (backend == chosen) {
+      ASSERT_TRUE(pinned) << pinned.error();
+      EXPECT_EQ((*pinned)->backend(), backend);
+      break;
+    }
+    ASSERT_FALSE(pinned) << backend_name(backend) << " works, yet " << backend_name(chosen)
+                         << " was taken";
+    EXPECT_NE(pinned.error().find(backend_name(backend)), std::string::npos) << pinned.error();
+  }
+  auto elsewhere = Context::create({.backend = WGPUBackendType::Metal});
+  ASSERT_FALSE(elsewhere);
+  EXPECT_NE(elsewhere.error().find("Metal"), std::string::npos) << elsewhere.error();
+}
+
+TEST(ContextBackEnds, PinNamesAreTheThreeBackEndsAndNothingElse) {
+  struct Case {
+    std::string_view value;
+    std::optional<WGPUBackendType> backend;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"vulkan", WGPUBackendType::Vulkan, true},
+      {"opengles", WGPUBackendType::OpenGLES, true},
+      {"opengl", WGPUBackendType::OpenGL, true},
+      {"", std::nullopt, true},
+      {"gles", std::nullopt, false},
+      {"Vulkan", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    auto pin = testing::parse_backend_pin(c.value);
+    ASSERT_EQ(bool(pin), c.valid) << c.value;
+    if (pin) {
+      EXPECT_EQ(*pin, c.backend) << c.value;
+    } else {
+      EXPECT_NE(pin.error().find(testing::kBackendVariable), std::string::npos) << pin.error();
+    }
+  }
+}
+
+// Whatever keeps the context shares it; it stays where it was made.
+static_assert(!std::is_copy_constructible_v<Context> && !std::is_move_constructible_v<Context> &&
+              !std::is_copy_assignable_v<Context> && !std::is_move_assignable_v<Context>);
 
 TEST_F(ContextTest, ErrorScopeCatchesValidationErrorsAndIsEmptyOtherwise) {
   const Context& ctx = context();
@@ -96,7 +162,54 @@ TEST(ContextErrors, UncapturedErrorsAreCountedAndKeptNotFatal) {
   ctx.wait_idle();
   ctx.process_events();
   ASSERT_EQ(ctx.uncaptured_error_count(), before + 1);
-  EXPECT_NE(ctx.uncaptured_errors().back().find("Uncaught Buffer"), std::string::npos);
+  EXPECT_NE(ctx.uncaptured_errors().back().message.find("Uncaught Buffer"), std::string::npos);
+}
+
+// An error that repeats every frame, and a stream of ever new ones, neither grow the log without
+// bound nor flood the logger: each distinct message is kept once with its count, up to a limit,
+// and a repeat is logged only at its 10th, 100th, ... time.
+TEST(ContextErrors, RepeatedErrorsAreCountedOnceAndLoggedSparingly) {
+  const Context& ctx = testing::shared_context();
+  std::ostringstream logged;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logged);
+  spdlog::default_logger()->sinks().push_back(sink);
+  auto invalid_buffer = [&](const std::string& label) {
+    WGPUBufferDescriptor bad{.label = to_wgpu(label),
+                             .usage = WGPUBufferUsage::MapRead | WGPUBufferUsage::Uniform,
+                             .size = 16};
+    Buffer buffer(wgpuDeviceCreateBuffer(ctx.device(), &bad));
+  };
+  const std::size_t before = ctx.uncaptured_error_count();
+  const std::size_t kept_before = ctx.uncaptured_errors().size();
+  constexpr int kFrames = 1000;
+  for (int frame = 0; frame < kFrames; ++frame) invalid_buffer("Every Frame Buffer");
+  const int kNew = int(Context::kMaxDistinctErrors) + 20;
+  for (int i = 0; i < kNew; ++i) invalid_buffer("New Buffer " + std::to_string(i));
+  ctx.wait_idle();
+  ctx.process_events();
+  spdlog::default_logger()->sinks().pop_back();
+
+  EXPECT_EQ(ctx.uncaptured_error_count(), before + kFrames + kNew);
+  const std::vector<UncapturedError> errors = ctx.uncaptured_errors();
+  ASSERT_EQ(errors.size(), Context::kMaxDistinctErrors);
+  ASSERT_GT(errors.size(), kept_before);
+  const UncapturedError& repeated = errors[kept_before];
+  EXPECT_NE(repeated.message.find("Every Frame Buffer"), std::string::npos) << repeated.message;
+  EXPECT_EQ(repeated.count, std::size_t(kFrames));
+  EXPECT_EQ(repeated.last, before + kFrames - 1);
+  EXPECT_EQ(errors.back().count, 1u);
+
+  auto lines_with = [&](std::string_view text) {
+    std::istringstream in(logged.str());
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+    return n;
+  };
+  // Once, then at 10, 100 and 1000 times.
+  EXPECT_EQ(lines_with("Every Frame Buffer"), 4);
+  EXPECT_EQ(lines_with("repeated 1000 times"), 1);
+  // The new ones beyond those kept: logged at the 1st and 10th only.
+  EXPECT_EQ(lines_with("New Buffer"), int(Context::kMaxDistinctErrors - kept_before - 1) + 2);
 }
 
 // The library names a feature it cannot give in its refusal; each declared number must be the
@@ -220,13 +333,14 @@ TEST(ContextLifetime, DestroyedBufferAndDeviceAreReportedNotFatal) {
 
   // A second device, destroyed while its context still lives: later calls are ignored and the
   // context still releases everything cleanly.
-  auto second = Context::create();
-  ASSERT_TRUE(second) << second.error();
-  wgpuDeviceDestroy(second->device());
-  second->wait_idle();
+  auto created = Context::create({.backend = testing::backend_pin()});
+  ASSERT_TRUE(created) << created.error();
+  const Context& second = **created;
+  wgpuDeviceDestroy(second.device());
+  second.wait_idle();
   WGPUBufferDescriptor descriptor{.usage = WGPUBufferUsage::Vertex, .size = 16};
-  Buffer late(wgpuDeviceCreateBuffer(second->device(), &descriptor));
-  EXPECT_EQ(second->uncaptured_error_count(), 0u);
+  Buffer late(wgpuDeviceCreateBuffer(second.device(), &descriptor));
+  EXPECT_EQ(second.uncaptured_error_count(), 0u);
 }
 
 }  // namespace

@@ -1,23 +1,59 @@
 #include "platform/gpu/gpu_fixture.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "core/fatal.hpp"
 #include "platform/gpu/wgsl.hpp"
 
 namespace glint::gpu::testing {
 
-const Context& shared_context() {
-  static const Context context = create_headless_context();
+Result<std::optional<WGPUBackendType>, std::string> parse_backend_pin(std::string_view value) {
+  struct Name {
+    std::string_view name;
+    WGPUBackendType backend;
+  };
+  constexpr Name kNames[] = {{"vulkan", WGPUBackendType::Vulkan},
+                             {"opengles", WGPUBackendType::OpenGLES},
+                             {"opengl", WGPUBackendType::OpenGL}};
+  if (value.empty()) return std::optional<WGPUBackendType>();
+  for (const Name& n : kNames) {
+    if (n.name == value) return std::optional<WGPUBackendType>(n.backend);
+  }
+  return Err(std::string(kBackendVariable) + "=" + std::string(value) +
+             " names no back end (vulkan, opengles or opengl)");
+}
+
+std::optional<WGPUBackendType> backend_pin() {
+  const char* value = std::getenv(kBackendVariable);
+  auto pin = parse_backend_pin(value != nullptr ? value : "");
+  if (!pin) fatal(pin.error());
+  return *pin;
+}
+
+namespace {
+const std::shared_ptr<const Context>& made_context() {
+  static const std::shared_ptr<const Context> context = [] {
+    prepare_headless_environment();
+    return create_headless_context(backend_pin());
+  }();
   return context;
 }
+}  // namespace
+
+std::shared_ptr<const Context> shared_context_ptr() { return made_context(); }
+
+const Context& shared_context() { return *made_context(); }
 
 void GpuTest::SetUp() { errors_before_ = context().uncaptured_error_count(); }
 
 void GpuTest::TearDown() {
-  std::vector<std::string> errors = context().uncaptured_errors();
+  const std::size_t count = context().uncaptured_error_count();
   std::string text;
-  for (std::size_t i = errors_before_; i < errors.size(); ++i) text += errors[i] + "\n";
-  EXPECT_EQ(errors.size(), errors_before_) << "uncaptured GPU errors:\n" << text;
+  for (const UncapturedError& e : context().uncaptured_errors()) {
+    if (e.last >= errors_before_) text += e.message + "\n";
+  }
+  EXPECT_EQ(count, errors_before_) << "uncaptured GPU errors:\n" << text;
 }
 
 Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t width,

@@ -4,17 +4,35 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "core/result.hpp"
 #include "platform/gpu/context.hpp"
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 
 namespace glint::gpu::testing {
 
-// The headless context of this test binary, created on first use (OpenGL ES on llvmpipe here).
-// A missing adapter aborts the binary: GPU tests fail, they are never skipped.
+// The environment variable that pins the back end of the GPU tests: "vulkan", "opengles" or
+// "opengl". Unset (or empty), the context takes the first back end of the fallback order that
+// works, so a driver update may change it; set, no other back end is tried.
+inline constexpr const char* kBackendVariable = "GLINT_GPU_BACKEND";
+
+// The back end a value of that variable names; nothing for an empty value.
+Result<std::optional<WGPUBackendType>, std::string> parse_backend_pin(std::string_view value);
+// The pin the environment sets; a value that names no back end is fatal.
+std::optional<WGPUBackendType> backend_pin();
+
+// The headless context of this test binary, created on first use in a headless environment (see
+// prepare_headless_environment) on the pinned back end, or else the first that works (OpenGL ES
+// on llvmpipe here). A missing adapter aborts the binary: GPU tests fail, they are never skipped.
 const Context& shared_context();
+// The same context, for what keeps it (sessions, renderers, builders held by a test's objects).
+std::shared_ptr<const Context> shared_context_ptr();
 
 // Base fixture: fails a test that leaves an uncaptured GPU error (validation errors included).
 class GpuTest : public ::testing::Test {
@@ -22,6 +40,7 @@ class GpuTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   static const Context& context() { return shared_context(); }
+  static std::shared_ptr<const Context> context_ptr() { return shared_context_ptr(); }
 
  private:
   std::size_t errors_before_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/gpu/model_buffers.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "platform/gpu/gpu_fixture.hpp"
@@ -160,10 +160,9 @@ TEST_F(ModelBuffersTest, PrintsItsNameAndFieldsInOrder) {
   ModelBuffers buffers = ModelBuffers::create(model, context().device(), "Quad");
   std::ostringstream out;
   out << buffers;
-  EXPECT_TRUE(std::regex_match(
-      out.str(), std::regex(R"(ModelBuffers \{ vertex_buffer: Buffer\(0x[0-9a-f]+\), )"
-                            R"(index_buffer: Buffer\(0x[0-9a-f]+\), indices: 6 \})")))
-      << out.str();
+  EXPECT_THAT(out.str(),
+              ::testing::MatchesRegex(R"(ModelBuffers \{ vertex_buffer: Buffer\(0x[0-9a-f]+\), )"
+                                      R"(index_buffer: Buffer\(0x[0-9a-f]+\), indices: 6 \})"));
 }
 
 }  // namespace

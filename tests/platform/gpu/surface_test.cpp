@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gpu/context.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/x_window.hpp"
 
@@ -63,13 +64,14 @@ TEST(Surface, XlibWindowSurfacePresentsWhatWasRendered) {
 
   // A private runtime directory as for headless use, but EGL on the window's own display, not
   // on the surfaceless platform.
-  prepare_headless_environment();
+  testing::prepare_headless_environment();
   unsetenv("EGL_PLATFORM");
   setenv("DISPLAY", server.name().c_str(), 1);
   {
-    auto created = Context::create({.window = window.xlib_window()});
+    auto created =
+        Context::create({.window = window.xlib_window(), .backend = testing::backend_pin()});
     ASSERT_TRUE(created) << created.error();
-    const Context& ctx = *created;
+    const Context& ctx = **created;
     ASSERT_NE(ctx.surface(), nullptr);
 
     WGPUSurfaceCapabilities capabilities{};

@@ -1,8 +1,7 @@
 #include "platform/gpu/wgsl.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "platform/gpu/gpu_fixture.hpp"
 
@@ -48,7 +47,7 @@ TEST_F(CompileWgslTest, ErrorsCarryLineAndColumnAndNothingAborts) {
     auto module = compile_wgsl(context(), c.source);
     ASSERT_FALSE(module) << c.source;
     const std::string& text = module.error();
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d+:\d+ )"))) << text;
+    EXPECT_THAT(text, ::testing::ContainsRegex("^[0-9]+:[0-9]+ "));
     EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
     EXPECT_NE(text.find(c.words), std::string::npos) << text;
   }
@@ -59,7 +58,7 @@ TEST_F(CompileWgslTest, ValidationErrorsAreReportedLikeParseErrors) {
   auto module =
       compile_wgsl(context(), "@fragment fn fs_main() -> @location(0) bool { return true; }");
   ASSERT_FALSE(module);
-  EXPECT_TRUE(std::regex_search(module.error(), std::regex(R"(^1:\d+ )"))) << module.error();
+  EXPECT_THAT(module.error(), ::testing::ContainsRegex("^1:[0-9]+ "));
 }
 
 TEST_F(CompileWgslTest, EveryExtensionOfTheAdaptersFeaturesIsAllowed) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -247,7 +249,7 @@ TEST_F(TextEngineTest, AlignsLinesAndBlockAroundTheAnchor) {
   struct Case {
     HorizontalAlign x;
     VerticalAlign y;
-    Rect bounds;
+    Rectangle bounds;
     float second_line_x;
   };
   // "aaaa\nbb" at size 20, line height 1.2: a block of 40 × 48 whose second line is 20 wide.
@@ -343,6 +345,21 @@ TEST_F(TextEngineTest, QuadsKeepFractionalAdvances) {
   for (size_t i = 1; i < centres.size(); ++i) {
     EXPECT_NEAR(centres[i] - centres[0], 12.5 * static_cast<double>(i), 0.2) << i;
   }
+}
+
+// The counter sees allocations made in C code (strdup's malloc inside the C library) and by
+// operator new, in every build, so that a count of zero below means something.
+TEST(AllocationCounter, SeesMallocInsideCLibrariesAndOperatorNew) {
+  testing::start_counting_allocations();
+  char* volatile copy = strdup("glyph");
+  const int after_strdup = testing::stop_counting_allocations();
+  std::free(copy);
+  testing::start_counting_allocations();
+  int* volatile number = new int(7);
+  const int after_new = testing::stop_counting_allocations();
+  delete number;
+  EXPECT_GE(after_strdup, 1);
+  EXPECT_GE(after_new, 1);
 }
 
 TEST_F(TextEngineTest, GlyphsInUseCostNoRasterisingNorAllocation) {

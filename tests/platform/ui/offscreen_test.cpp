@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <latch>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,13 @@
 #include "platform/ui/widgets/text.hpp"
 #include "platform/ui/widgets/text_editor.hpp"
 #include "test_fonts.hpp"
+#include "worker_gate.hpp"
 
 namespace glint::ui {
 namespace {
 
 using M = int;
+using Gpu = std::shared_ptr<const gpu::Context>;
 using Rgba = std::array<int, 4>;
 
 Settings test_settings() {
@@ -41,7 +46,7 @@ struct Nothing {};
 Application<Nothing, M> showing(std::function<Element<M>()> view) {
   Application<Nothing, M> app;
   app.name = "test";
-  app.boot = [] { return std::pair{Nothing{}, Task<M>::none()}; };
+  app.boot = [](Gpu) { return std::pair{Nothing{}, Task<M>::none()}; };
   app.update = [](Nothing&, M) { return Task<M>::none(); };
   app.view = [view](const Nothing&) { return view(); };
   return app;
@@ -125,7 +130,7 @@ Element<M> title_screen() {
 
 TEST_F(OffscreenTest, TitleScreenColumnIsCentredWithTheStyleColoursAndItsTexts) {
   auto runner = Offscreen<Nothing, M>::create(showing(title_screen), test_settings(), {800, 600},
-                                              1.0f, context());
+                                              1.0f, context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   gpu::Image img = runner->render();
   if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR"))
@@ -223,7 +228,7 @@ Element<M> on_black(Element<M> content) {
 
 TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
   auto runner = Offscreen<Nothing, M>::create(showing([] { return on_black(canvas<M>(Shapes{})); }),
-                                              test_settings(), {300, 200}, 1.0f, context());
+                                              test_settings(), {300, 200}, 1.0f, context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   gpu::Image img = runner->render();
   const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
@@ -267,7 +272,7 @@ TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
 
   // "Ag" ends at the canvas's right edge and its block stands on the bottom edge.
   Frame frame(runner->session().context(), {300, 200});
-  text::Size block = frame.measure_text("Ag", std::nullopt, 40, 1.3f, text::kUnbounded);
+  Size block = frame.measure_text("Ag", std::nullopt, 40, 1.3f, text::kUnbounded);
   Ink text = ink(img, black, {150, 100, 150, 100});
   ASSERT_TRUE(text.any());
   EXPECT_GE(text.left, int(300 - block.width) - 1);
@@ -286,7 +291,7 @@ TEST_F(OffscreenTest, AnSrgbFrameShowsTheSameSolidColours) {
                           .push(canvas<M>(Shapes{})));
   };
   auto created = Session<Nothing, M>::create(showing(view), test_settings(), {300, 200}, 1.0f,
-                                             context(), WGPUTextureFormat::RGBA8UnormSrgb);
+                                             context_ptr(), WGPUTextureFormat::RGBA8UnormSrgb);
   ASSERT_TRUE(created) << created.error();
   gpu::OffscreenTarget target =
       gpu::create_offscreen_target(context(), 300, 200, WGPUTextureFormat::RGBA8UnormSrgb);
@@ -318,7 +323,7 @@ TEST_F(OffscreenTest, WrappedTextFillsExactlyTheMeasuredHeight) {
   for (float width : {400.0f, 150.0f, 60.0f, 0.0f}) {
     auto runner = Offscreen<Nothing, M>::create(
         showing([width] { return on_black(canvas<M>(Paragraph(width))); }), test_settings(),
-        {500, 400}, 1.0f, context());
+        {500, 400}, 1.0f, context_ptr());
     ASSERT_TRUE(runner) << runner.error();
     gpu::Image img = runner->render();
     Frame frame(runner->session().context(), {500, 400});
@@ -425,8 +430,8 @@ TEST_F(OffscreenTest, ShaderWidgetPassesLandBetweenTheLayersBelowAndAbove) {
                           .push(canvas<M>(BlueSquare{})));
   };
   // At scale factor 2 the widget's clip is in physical pixels.
-  auto runner =
-      Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 200}, 2.0f, context());
+  auto runner = Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 200}, 2.0f,
+                                              context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   runner->render();
   gpu::Image img = runner->render();
@@ -446,7 +451,7 @@ TEST_F(OffscreenTest, ShaderWidgetPassesLandBetweenTheLayersBelowAndAbove) {
 
 TEST_F(OffscreenTest, SteadyFramesAllocateNoGpuResources) {
   auto runner = Offscreen<Nothing, M>::create(showing(title_screen), test_settings(), {800, 600},
-                                              1.0f, context());
+                                              1.0f, context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   runner->render();
   const uint32_t after_first = runner->session().renderer().gpu_allocations();
@@ -477,8 +482,8 @@ TEST_F(OffscreenTest, TextEditorColoursWgslTokensWithTheSchemeAndItsAlpha) {
                                                  Color{1, 1, 1, c.alpha}, Color{0, 0, 1, 1}};
                             }));
     };
-    auto runner =
-        Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 80}, 1.0f, context());
+    auto runner = Offscreen<Nothing, M>::create(showing(view), test_settings(), {200, 80}, 1.0f,
+                                                context_ptr());
     ASSERT_TRUE(runner) << runner.error();
     gpu::Image img = runner->render();
     Rgba brightest{0, 0, 0, 0};
@@ -500,7 +505,7 @@ using Said = std::string;
 Application<Heard, Said> listener() {
   Application<Heard, Said> app;
   app.name = "listener";
-  app.boot = [] { return std::pair{Heard{}, Task<Said>::done("booted")}; };
+  app.boot = [](Gpu) { return std::pair{Heard{}, Task<Said>::done("booted")}; };
   app.update = [](Heard& h, Said m) {
     h.messages.push_back(m);
     return Task<Said>::none();
@@ -529,7 +534,7 @@ Application<Heard, Said> listener() {
 
 TEST_F(OffscreenTest, SessionFeedsKeysFramesResizesAndWidgetsToTheUpdateInOrder) {
   Settings settings = test_settings();
-  auto created = Session<Heard, Said>::create(listener(), settings, {300, 200}, 1.0f, context(),
+  auto created = Session<Heard, Said>::create(listener(), settings, {300, 200}, 1.0f, context_ptr(),
                                               WGPUTextureFormat::RGBA8Unorm);
   ASSERT_TRUE(created) << created.error();
   auto& s = *created.value();
@@ -553,6 +558,98 @@ TEST_F(OffscreenTest, SessionFeedsKeysFramesResizesAndWidgetsToTheUpdateInOrder)
   EXPECT_EQ(s.mouse_interaction(), CursorShape::Pointer);
 }
 
+// The context is made by the program, handed to the session and kept by the state from boot;
+// after the program has let go of it the session still draws on it, and it goes with the last of
+// them.
+struct KeepsContext {
+  Gpu gpu;
+};
+TEST_F(OffscreenTest, TheSessionAndTheBootedStateKeepTheContextAliveUntilTheyGo) {
+  auto made = gpu::Context::create({.backend = gpu::testing::backend_pin()});
+  ASSERT_TRUE(made) << made.error();
+  Gpu gpu = std::move(made).value();
+  std::weak_ptr<const gpu::Context> watch = gpu;
+  Application<KeepsContext, M> app;
+  app.name = "keeps";
+  app.boot = [](Gpu given) { return std::pair{KeepsContext{std::move(given)}, Task<M>::none()}; };
+  app.update = [](KeepsContext&, M) { return Task<M>::none(); };
+  app.view = [](const KeepsContext&) { return Element<M>(Space<M>()); };
+  {
+    auto runner =
+        Offscreen<KeepsContext, M>::create(std::move(app), test_settings(), {40, 30}, 1.0f, gpu);
+    ASSERT_TRUE(runner) << runner.error();
+    EXPECT_EQ(runner->state().gpu, gpu);
+    gpu.reset();
+    ASSERT_FALSE(watch.expired());
+    gpu::Image img = runner->render();
+    EXPECT_TRUE(near(at(img, 20, 15), to_rgba(Theme::dark().palette.background), 1));
+    EXPECT_EQ(watch.lock()->uncaptured_error_count(), 0u);
+  }
+  EXPECT_TRUE(watch.expired());
+}
+
+// Ending a session while file jobs are queued behind running ones: the queued save still writes
+// its file, and the application state is destroyed only after every worker has ended.
+struct Ending {
+  testing::Gate held;
+  std::latch running{2};  // the session's blocking pool has two workers
+  std::atomic<int> jobs_ended{0};
+  int ended_when_state_destroyed = -1;
+  std::filesystem::path file;
+};
+struct EndingWitness {
+  Ending* ending;
+  ~EndingWitness() { ending->ended_when_state_destroyed = ending->jobs_ended; }
+};
+struct EndingState {
+  std::unique_ptr<EndingWitness> witness;
+};
+
+TEST_F(OffscreenTest, EndingASessionFinishesQueuedFileJobsBeforeTheStateGoes) {
+  Ending ending;
+  ending.file = std::filesystem::path(::testing::TempDir()) / "glint-session-ending.txt";
+  std::filesystem::remove(ending.file);
+  Application<EndingState, M> app;
+  app.name = "ending";
+  app.boot = [&](Gpu) {
+    return std::pair{EndingState{std::make_unique<EndingWitness>(&ending)}, Task<M>::none()};
+  };
+  app.update = [&](EndingState&, M m) {
+    if (m == 0) {
+      return Task<M>::blocking([&] {
+        ending.running.count_down();
+        ending.held.pass();
+        ++ending.jobs_ended;
+        return 1;
+      });
+    }
+    if (m == 2) {
+      return Task<M>::blocking([&] {
+        std::ofstream(ending.file) << "saved";
+        ++ending.jobs_ended;
+        return 3;
+      });
+    }
+    return Task<M>::none();
+  };
+  app.view = [](const EndingState&) { return Element<M>(Space<M>()); };
+  auto created = Session<EndingState, M>::create(std::move(app), test_settings(), {100, 100}, 1.0f,
+                                                 context_ptr(), WGPUTextureFormat::RGBA8Unorm);
+  ASSERT_TRUE(created) << created.error();
+  std::unique_ptr<Session<EndingState, M>> session = std::move(created).value();
+  for (M m : {0, 0, 2}) session->runtime().push(m);
+  session->process();
+  // Both blocking workers are held: the save waits in the queue.
+  ending.running.wait();
+  testing::end_while_held(session->executor(), ending.held, [&] { session.reset(); });
+
+  EXPECT_EQ(ending.ended_when_state_destroyed, 3);
+  std::ifstream in(ending.file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "saved");
+  std::filesystem::remove(ending.file);
+}
+
 TEST_F(OffscreenTest, TextEditorSelectsTheDraggedRangeInTheSelectionColour) {
   auto view = [] {
     return Element<M>(TextEditor<M>(EditorContent("let a = 1;\nlet b = 2;"))
@@ -563,8 +660,8 @@ TEST_F(OffscreenTest, TextEditorSelectsTheDraggedRangeInTheSelectionColour) {
                                                Color::white(),       Color{0, 0, 1, 1}};
                           }));
   };
-  auto runner =
-      Offscreen<Nothing, M>::create(showing(view), test_settings(), {300, 100}, 1.0f, context());
+  auto runner = Offscreen<Nothing, M>::create(showing(view), test_settings(), {300, 100}, 1.0f,
+                                              context_ptr());
   ASSERT_TRUE(runner) << runner.error();
   auto& s = runner->session();
   // Inconsolata advances 10 pixels per character at size 20; the text starts at the padding of 5.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "worker_gate.hpp"
 
 namespace glint::ui {
 namespace {
@@ -24,21 +27,10 @@ using T = Task<Msg>;
 
 Msg here(std::string text) { return {std::move(text), std::this_thread::get_id()}; }
 
-// Drives the runtime until no task is in flight (the results of workers come back as messages).
-template <class R>
-void settle(R& runtime) {
-  for (int i = 0; i < 500; ++i) {
-    runtime.process();
-    if (runtime.tasks_in_flight() == 0) {
-      runtime.process();
-      return;
-    }
-    runtime.wait_for_results(std::chrono::milliseconds(20));
-  }
-  FAIL() << "tasks did not settle";
-}
+using testing::Gate;
 
 TEST(Runtime, ThenChainRunsStepsInOrderEvenWhenAnEarlierStepIsSlow) {
+  Gate first_done;
   Executor executor(2, 1);
   Runtime<Log, Msg> runtime(
       executor, Log{},
@@ -50,18 +42,23 @@ TEST(Runtime, ThenChainRunsStepsInOrderEvenWhenAnEarlierStepIsSlow) {
         return T::none();
       },
       [](const Log&) { return Subscription<Msg>::none(); });
-  runtime.run(T::perform([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  runtime.run(T::perform([&] {
+                first_done.pass();
                 return here("a");
               })
                   .then(T::done(here("b")))
                   .then(T::blocking([] { return here("c"); }))
                   .then(T::perform([] { return here("d"); })));
-  settle(runtime);
+  // Nothing after the first step starts while it is still running.
+  EXPECT_EQ(runtime.process(), 0u);
+  EXPECT_EQ(runtime.tasks_in_flight(), 1u);
+  first_done.open();
+  ASSERT_TRUE(runtime.settle());
   EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"a", "b", "b-followup", "c", "d"}));
 }
 
 TEST(Runtime, WorkerTasksRunOffTheGuiThreadAndArriveOneAtATimeInArrivalOrder) {
+  Gate gates[3];
   Executor executor(3, 1);
   std::atomic<int> inside_update{0};
   std::atomic<bool> overlapped{false};
@@ -77,15 +74,25 @@ TEST(Runtime, WorkerTasksRunOffTheGuiThreadAndArriveOneAtATimeInArrivalOrder) {
         return T::none();
       },
       [](const Log&) { return Subscription<Msg>::none(); });
-  // Started in the order slow, medium, fast: they finish, and so arrive, in the reverse order.
-  for (auto [name, ms] : {std::pair{"slow", 150}, {"medium", 75}, {"fast", 0}}) {
-    runtime.run(T::perform([name = std::string(name), ms = ms] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      return here(name);
+  // Started in the order slow, medium, fast, all three running at once; they are let finish in
+  // the reverse order, each after the one before has arrived.
+  const char* names[] = {"slow", "medium", "fast"};
+  std::latch running(3);
+  for (int i = 0; i < 3; ++i) {
+    runtime.run(T::perform([&, i] {
+      running.count_down();
+      gates[i].pass();
+      return here(names[i]);
     }));
   }
   EXPECT_EQ(runtime.tasks_in_flight(), 3u);
-  settle(runtime);
+  running.wait();
+  for (int i = 2; i >= 0; --i) {
+    gates[i].open();
+    ASSERT_TRUE(runtime.wait_for_results(std::chrono::seconds(10)));
+    EXPECT_EQ(runtime.process(), 1u);
+  }
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
   EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"fast", "medium", "slow"}));
   for (auto id : runtime.state().threads) EXPECT_NE(id, gui);
   EXPECT_FALSE(overlapped);
@@ -154,21 +161,55 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   EXPECT_FALSE(runtime.subscription().wants_frames());
 }
 
-TEST(Executor, EndingWaitsForRunningJobsAndDropsThoseNotStarted) {
-  std::atomic<bool> started{false}, finished{false};
-  std::atomic<int> later{0};
-  {
-    Executor executor(1, 1);
-    executor.spawn([&] {
-      started = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      finished = true;
-    });
-    while (!started) std::this_thread::yield();
-    for (int i = 0; i < 5; ++i) executor.spawn([&] { ++later; });
+// A save asked for just before the end still happens; a long computation not yet started does not
+// hold the end up.
+TEST(Executor, ShutdownFinishesQueuedFileJobsDropsQueuedComputeJobsAndWaitsForRunningOnes) {
+  Gate held;
+  Executor executor(1, 1);
+  std::latch running(2);
+  std::atomic<bool> compute_finished{false}, blocking_finished{false};
+  std::atomic<int> later_compute{0}, later_blocking{0};
+  executor.spawn([&] {
+    running.count_down();
+    held.pass();
+    compute_finished = true;
+  });
+  executor.spawn_blocking([&] {
+    running.count_down();
+    held.pass();
+    blocking_finished = true;
+  });
+  running.wait();
+  // Both workers are busy: these wait in the queues.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(executor.spawn([&] { ++later_compute; }));
+    EXPECT_TRUE(executor.spawn_blocking([&] { ++later_blocking; }));
   }
-  EXPECT_TRUE(finished);
-  EXPECT_EQ(later, 0);
+  testing::end_while_held(executor, held, [&] { executor.shutdown(); });
+  EXPECT_TRUE(compute_finished);
+  EXPECT_TRUE(blocking_finished);
+  EXPECT_EQ(later_compute, 0);
+  EXPECT_EQ(later_blocking, 3);
+
+  // No new work once shut down.
+  std::atomic<int> refused{0};
+  EXPECT_FALSE(executor.spawn([&] { ++refused; }));
+  EXPECT_FALSE(executor.spawn_blocking([&] { ++refused; }));
+  executor.shutdown();
+  EXPECT_EQ(refused, 0);
+}
+
+// A task whose worker step is refused by an executor that is shutting down is not counted as in
+// flight: a runtime driven to the end does not wait for it.
+TEST(Executor, WorkRefusedAtShutdownIsNotInFlight) {
+  Executor executor(1, 1);
+  executor.shutdown();
+  Runtime<Log, Msg> runtime(
+      executor, Log{}, [](Log&, Msg) { return T::none(); },
+      [](const Log&) { return Subscription<Msg>::none(); });
+  runtime.run(T::perform([] { return here("never"); }));
+  runtime.run(T::blocking([] { return here("never"); }));
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
 }
 
 }  // namespace

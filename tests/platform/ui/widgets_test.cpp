@@ -160,7 +160,7 @@ TEST_F(WidgetsTest, ButtonPublishesOnReleaseOverItAndNeverWhenDisabled) {
     // Padding of 10 left and right and 5 above and below around the label.
     text::TextStyle style;
     style.size = 24;
-    text::Size label = engine.measure("press", style);
+    Size label = engine.measure("press", style);
     EXPECT_FLOAT_EQ(b.width, label.width + 20);
     EXPECT_FLOAT_EQ(b.height, label.height + 10);
     Cursor in = Cursor::available(b.center());

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/ui/run.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -30,7 +31,9 @@ struct Counter {
 Application<Counter, Msg> smoke_app() {
   Application<Counter, Msg> app;
   app.name = "smoke";
-  app.boot = [] { return std::pair{Counter{}, Task<Msg>::none()}; };
+  app.boot = [](std::shared_ptr<const gpu::Context>) {
+    return std::pair{Counter{}, Task<Msg>::none()};
+  };
   app.update = [](Counter& c, Msg m) {
     if (m != Msg::Tick) return Task<Msg>::none();
     ++c.ticks;
@@ -95,7 +98,7 @@ class Watchdog {
 };
 
 TEST(Window, OpensDrawsTogglesFullscreenAndEndsOnACloseRequest) {
-  gpu::prepare_headless_environment();  // a private XDG_RUNTIME_DIR for EGL
+  gpu::testing::prepare_headless_environment();  // a private XDG_RUNTIME_DIR for EGL
   WindowSettings ws;
   ws.size = {640, 480};
   ws.fullscreen = true;
@@ -146,7 +149,7 @@ TEST(Window, OpensDrawsTogglesFullscreenAndEndsOnACloseRequest) {
 // The window is resized from outside, as a window manager would, through sizes from one pixel to
 // larger than the screen; every size must be reported to the application and drawn.
 TEST(Window, ResizingToAnySizeKeepsDrawingAndReportsEverySize) {
-  gpu::prepare_headless_environment();
+  gpu::testing::prepare_headless_environment();
   std::vector<Size> reported;
   Application<Counter, Msg> app = smoke_app();
   app.name = "resize";
@@ -221,7 +224,7 @@ SDL_Event text_input(const char* text) {
 // Key events as the window system delivers them: a character key's press is followed by the text
 // it types, which the press must carry; named keys carry none (Space its blank).
 TEST(Window, KeyPressesReachTheKeySubscriptionWithTheTextTheyType) {
-  gpu::prepare_headless_environment();
+  gpu::testing::prepare_headless_environment();
   std::vector<std::string> heard;
   Application<Counter, Msg> app = smoke_app();
   app.name = "keys";

@@ -78,8 +78,8 @@ class Frame {
                             std::optional<float> size, float line_height, float max_width) const {
     return ctx_.text().measure(content, style_of(font, size, line_height, max_width)).height;
   }
-  text::Size measure_text(std::string_view content, std::optional<Font> font,
-                          std::optional<float> size, float line_height, float max_width) const {
+  Size measure_text(std::string_view content, std::optional<Font> font, std::optional<float> size,
+                    float line_height, float max_width) const {
     return ctx_.text().measure(content, style_of(font, size, line_height, max_width));
   }
 

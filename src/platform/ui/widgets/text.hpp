@@ -36,8 +36,7 @@ class Text final : public Widget<Message> {
   LayoutNode layout(WidgetState&, Context& ctx, const Limits& limits) override {
     Limits l = limits.constrain(width_, height_);
     style_ = style(ctx, l.max.width);
-    text::Size measured = ctx.text().measure(content_, style_);
-    return LayoutNode::leaf(l.resolve(width_, height_, {measured.width, measured.height}));
+    return LayoutNode::leaf(l.resolve(width_, height_, ctx.text().measure(content_, style_)));
   }
 
   void draw(const WidgetState&, Context&, DrawList& out, const Inherited& inherited,
