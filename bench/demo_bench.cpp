@@ -31,6 +31,7 @@
 #include "glint_demo_script.hpp"
 #include "glint_soundtrack.hpp"
 #include "nodes/animation/view_coordinates.hpp"
+#include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/session.hpp"
 #include "test_player.hpp"
@@ -82,8 +83,8 @@ constexpr Duration frame_time = Duration::from_nanos(16'666'667);
 
 std::shared_ptr<const gpu::Context> context() {
   static const std::shared_ptr<const gpu::Context> context = [] {
-    gpu::prepare_headless_environment();
-    return std::make_shared<const gpu::Context>(gpu::create_headless_context());
+    gpu::testing::prepare_headless_environment();
+    return std::shared_ptr<const gpu::Context>(gpu::create_headless_context());
   }();
   return context;
 }
@@ -141,13 +142,16 @@ struct Running {
   Running() {
     ui::Application<Demo, DemoMessage> app{
         .name = "glintmoor",
-        .boot = [this] { return Demo::create(context(), assets(player)); },
+        .boot =
+            [this](std::shared_ptr<const gpu::Context> gpu) {
+              return Demo::create(std::move(gpu), assets(player));
+            },
         .update = [](Demo& demo, DemoMessage m) { return demo.update(std::move(m)); },
         .view = [](const Demo& demo) { return demo.view(); },
         .subscription = Demo::subscription};
     auto created =
         DemoSession::create(std::move(app), application_settings(), {float(width), float(height)},
-                            1.0f, *context(), WGPUTextureFormat::RGBA8UnormSrgb);
+                            1.0f, context(), WGPUTextureFormat::RGBA8UnormSrgb);
     if (!created) std::abort();
     session = std::move(created).value();
     while (session->runtime().tasks_in_flight() > 0) {

@@ -18,9 +18,7 @@ std::span<const std::uint8_t> tones() {
 }
 
 std::shared_ptr<const gpu::Context> headless_context() {
-  // The fixture owns the context for the whole binary.
-  return std::shared_ptr<const gpu::Context>(&gpu::testing::shared_context(),
-                                             [](const gpu::Context*) {});
+  return gpu::testing::shared_context_ptr();
 }
 
 AnimatedGraph four_node_script() {
