@@ -158,8 +158,19 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const std::string& tit
   if (!settings.decorated) flags |= SDL_WINDOW_BORDERLESS;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                int(settings.size.width), int(settings.size.height), flags);
+  // A window that starts fullscreen is made as large as its display and placed on it, so that it
+  // covers the display even where no window manager carries out the fullscreen request (an X
+  // server without one leaves the window at its asked size, centred, partly off the screen).
+  // Leaving fullscreen gives it the size of the settings.
+  int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+  int width = int(settings.size.width), height = int(settings.size.height);
+  if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) {
+    x = display.x;
+    y = display.y;
+    width = display.w;
+    height = display.h;
+  }
+  w->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
   if (w->window_ == nullptr) return Err(std::string("could not open a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -1,0 +1,277 @@
+// The whole application headless at 1920 x 1080 on the production's own script and track
+// (OpenGL ES on llvmpipe here), the sound track's clock replaced by one the benchmark sets.
+//
+// BM_TickFrame: one frame at the script's busiest moment (the most nodes and links on screen,
+// with the shader text shown):
+// the frame subscription's Tick and its follow-up through the update, the view rebuilt and laid
+// out, the draw list, every primitive's prepare and the recording and submission of the frame.
+// The time is the GUI thread's own CPU time outside the queue submission: the application's
+// update, view and prepare and Dawn's recording of the passes. Inside the submission Dawn's
+// OpenGL back end replays the frame into the driver, where the software GPU shades the vertices
+// on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
+// is the wall time of the frame with every wait included. The
+// GPU's work is waited for after each frame, outside the timing. The heap allocations per frame
+// and the growth of the live heap after the first 120 frames are counted.
+// BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
+// BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
+// shader (the record of the edit, the recompilation, the copy of the script for the restarted
+// precomputation, the scene shader's compilation and its pipeline); the precomputation itself
+// runs in the background and is BM_StartToBegin's larger part.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "demo/demo.hpp"
+#include "demo/settings.hpp"
+#include "glint_demo_script.hpp"
+#include "glint_soundtrack.hpp"
+#include "nodes/editor/view_coordinates.hpp"
+#include "platform/gpu/headless_environment.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/ui/session.hpp"
+#include "test_player.hpp"
+
+namespace {
+std::atomic<std::int64_t> allocations{0};
+std::atomic<std::int64_t> live_bytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  live_bytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+// The replacement pair allocates with malloc and frees with free; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+  if (p != nullptr) live_bytes.fetch_sub(std::int64_t(malloc_usable_size(p)));
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+// CPU time the calling thread has used.
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The queue submissions of the program's own libraries (linked with --wrap=wgpuQueueSubmit) are
+// timed on the way through.
+std::atomic<std::int64_t> submit_nanos{0};
+extern "C" void __real_wgpuQueueSubmit(WGPUQueue queue, size_t count,
+                                       const WGPUCommandBuffer* commands);
+extern "C" void __wrap_wgpuQueueSubmit(WGPUQueue queue, size_t count,
+                                       const WGPUCommandBuffer* commands) {
+  const auto begin = thread_cpu_time();
+  __real_wgpuQueueSubmit(queue, count, commands);
+  submit_nanos.fetch_add((thread_cpu_time() - begin).count(), std::memory_order_relaxed);
+}
+
+namespace glint::demo {
+namespace {
+
+constexpr std::uint32_t width = 1920, height = 1080;
+constexpr Duration frame_time = Duration::from_nanos(16'666'667);
+
+std::shared_ptr<const gpu::Context> context() {
+  static const std::shared_ptr<const gpu::Context> context = [] {
+    gpu::testing::prepare_headless_environment();
+    return std::shared_ptr<const gpu::Context>(gpu::create_headless_context());
+  }();
+  return context;
+}
+
+std::string_view production_script() {
+  const std::span<const std::uint8_t> bytes = assets::animation();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The embedded assets with a player whose clock the benchmark sets.
+BootAssets assets(audio::testing::TestPlayer*& player) {
+  return BootAssets{production_script(),
+                    [&player]() -> Result<audio::Audio, std::string> {
+                      auto owned = std::make_unique<audio::testing::TestPlayer>();
+                      player = owned.get();
+                      return audio::Audio(std::move(owned), assets::soundtrack());
+                    },
+                    load_character_bind_positions()};
+}
+
+// The busiest moment after the intro: the most nodes and links visible, and among the ticks
+// that have as many, the first at which the shader text is fully shown (the ticks are searched
+// from the end of the intro to the end of the track).
+Keyframe busiest_tick(const AnimatedGraph& script, Duration length) {
+  const auto& graph = script.source.graph();
+  Keyframe best{0};
+  std::size_t most = 0;
+  bool shown = false;
+  for (Keyframe k = tick_of(intro_length); k < tick_of(length); ++k.tick) {
+    std::size_t visible = 0;
+    for (NodeIndex n = 0; n < graph.node_bound(); ++n)
+      if (const AnimatedNode* node = graph.node_weight(n); node && node->visible.contains(k))
+        ++visible;
+    for (LinkIndex l = 0; l < graph.link_bound(); ++l)
+      if (const auto* link = graph.link(l); link && link->weight.visible.contains(k)) ++visible;
+    const bool text = script.shader_visibility_history.visibility_at(time_of(k)) == 1.0f;
+    if (visible > most || (visible == most && text && !shown)) {
+      most = visible;
+      best = k;
+      shown = text;
+    }
+  }
+  return best;
+}
+
+using DemoSession = ui::Session<Demo, DemoMessage>;
+
+// The application in a session without a window, booted, precomputed and started.
+struct Running {
+  audio::testing::TestPlayer* player = nullptr;
+  std::unique_ptr<DemoSession> session;
+  gpu::OffscreenTarget target =
+      gpu::create_offscreen_target(*context(), width, height, WGPUTextureFormat::RGBA8UnormSrgb);
+
+  Running() {
+    ui::Application<Demo, DemoMessage> app{
+        .name = "glintmoor",
+        .boot =
+            [this](std::shared_ptr<const gpu::Context> gpu) {
+              return Demo::create(std::move(gpu), assets(player));
+            },
+        .update = [](Demo& demo, DemoMessage m) { return demo.update(std::move(m)); },
+        .view = [](const Demo& demo) { return demo.view(); },
+        .subscription = Demo::subscription};
+    auto created =
+        DemoSession::create(std::move(app), application_settings(), {float(width), float(height)},
+                            1.0f, context(), WGPUTextureFormat::RGBA8UnormSrgb);
+    if (!created) std::abort();
+    session = std::move(created).value();
+    while (session->runtime().tasks_in_flight() > 0) {
+      session->runtime().wait_for_results(std::chrono::milliseconds(50));
+      session->process();
+    }
+    session->runtime().push(message::Begin{});
+    session->process();
+  }
+  Demo& demo() { return session->state(); }
+  void frame(Duration t) {
+    player->set_position(t);
+    session->on_frame(std::chrono::steady_clock::now());
+    session->process();
+    session->draw(target.view.get(), width, height);
+  }
+};
+
+void BM_TickFrame(benchmark::State& state) {
+  Running app;
+  const Duration start =
+      time_of(busiest_tick(app.demo().animated_editor.animation, app.demo().song_length));
+  // The frames of the second before it, so that the editor, the pipelines and the buffers are
+  // as they are while playing. The timed frames play on from there (going round the same
+  // stretch would rebuild the shaders at every jump back).
+  for (Duration t = start - Duration::from_secs(1); t < start; t += frame_time) app.frame(t);
+  context()->wait_idle();
+
+  constexpr std::uint64_t round = 120;  // the live heap is compared after the first 120 frames
+  std::uint64_t frames = 0;
+  std::int64_t counted = 0;
+  std::int64_t live_after_first_round = 0;
+  double wall = 0;
+  const std::int64_t submit_before = submit_nanos.load();
+  for (auto _ : state) {
+    const Duration t = start + frame_time * frames;
+    const std::int64_t a0 = allocations.load(std::memory_order_relaxed);
+    const auto wall_begin = std::chrono::steady_clock::now();
+    const std::int64_t submit0 = submit_nanos.load();
+    const auto begin = thread_cpu_time();
+    app.frame(t);
+    const auto end = thread_cpu_time();
+    const std::chrono::nanoseconds submitted(submit_nanos.load() - submit0);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_begin).count();
+    counted += allocations.load(std::memory_order_relaxed) - a0;
+    state.SetIterationTime(std::chrono::duration<double>(end - begin - submitted).count());
+    context()->wait_idle();
+    if (++frames == round) live_after_first_round = live_bytes.load();
+  }
+  const Demo& demo = app.demo();
+  state.counters["allocations/frame"] = double(counted) / double(frames);
+  if (frames > round) {
+    state.counters["live heap growth/frame (B)"] =
+        double(live_bytes.load() - live_after_first_round) / double(frames - round);
+  }
+  const double submit = double(submit_nanos.load() - submit_before) * 1e-9;
+  state.counters["wall/frame (ms)"] = 1000.0 * wall / double(frames);
+  state.counters["submit/frame (ms)"] = 1000.0 * submit / double(frames);
+  state.counters["at (s)"] = start.as_secs_f64();
+  state.counters["nodes"] = double(demo.animated_editor.editor.graph.graph.graph().node_count());
+  state.counters["goals"] = double(demo.goals.size());
+  state.counters["texts"] = double(demo.animated_editor.timed_texts.size());
+  state.counters["shader text (bytes)"] = double(demo.shader_text.text().size());
+}
+BENCHMARK(BM_TickFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_StartToBegin(benchmark::State& state) {
+  for (auto _ : state) {
+    audio::testing::TestPlayer* player = nullptr;
+    auto [demo, first] = Demo::create(context(), assets(player));
+    auto* precompute = std::get_if<Task::Perform>(&first.steps().front());
+    if (precompute == nullptr) std::abort();
+    demo.update(precompute->work());
+    if (!demo.ready) std::abort();
+  }
+}
+BENCHMARK(BM_StartToBegin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_StructuralEdit(benchmark::State& state) {
+  Running app;
+  Demo& demo = app.demo();
+  const Duration at = time_of(busiest_tick(demo.animated_editor.animation, demo.song_length));
+  app.frame(at);
+  app.frame(at + frame_time);
+  app.session->runtime().push(message::TogglePause{});
+  app.session->process();
+  const AnimatedGraph before = demo.animated_editor.animation;
+
+  // The last node added to the graph that is not the output, under the pointer.
+  const EditorGraph& graph = demo.animated_editor.editor.graph;
+  NodeIndex victim = no_index;
+  for (NodeIndex n : graph.graph.topological_order())
+    if (n != graph.output) victim = n;
+  const NodeEditor& editor = demo.animated_editor.editor;
+  const float aspect = float(height) / float(width);
+  const Vec2 ndc = graph_to_ndc(graph.graph.node_weight(victim)->position + Vec2{0.25f, 0},
+                                editor.pan, editor.zoom, aspect);
+  const DemoMessage pointer =
+      message::EditorEvent{PointerMoved{true, {(ndc.x + 1.0f) / aspect, ndc.y - 1.0f}, aspect}};
+
+  for (auto _ : state) {
+    demo.update(pointer);
+    Task edit = demo.update(message::EditorEvent{DeletePressed{}});
+    if (edit.steps().size() != 2) std::abort();  // ShaderChanged, then the precomputation
+    demo.update(std::get<Task::Done>(edit.steps()[0]).message);
+    // A message through the runtime, so that the session rebuilds the view.
+    app.session->runtime().push(message::LoadFailed{});
+    app.session->process();
+    app.session->draw(app.target.view.get(), width, height);
+    state.PauseTiming();
+    context()->wait_idle();
+    demo.animated_editor.animation = before;
+    sync_editor(demo.animated_editor);
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = double(graph.graph.graph().node_count());
+}
+BENCHMARK(BM_StructuralEdit)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace glint::demo
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+#include "demo_fixture.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "nodes/script/script_writer.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
+
+namespace glint::demo::testing {
+
+std::span<const std::uint8_t> tones() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::ifstream file(GLINT_TONES_MP3, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+  }();
+  return bytes;
+}
+
+std::shared_ptr<const gpu::Context> headless_context() {
+  return gpu::testing::shared_context_ptr();
+}
+
+AnimatedGraph four_node_script() {
+  AnimatedGraph script;
+  auto node = [&](ShaderFunction function, Vec2 at, std::vector<float> literals) {
+    AnimatedNode n;
+    n.function = function;
+    n.visible = Interval::infinite(Keyframe{0});
+    n.movements.tree[Keyframe{0}] = at;
+    for (float literal : literals) {
+      n.fields.emplace_back();
+      n.fields.back().tree[Keyframe{0}] = literal;
+    }
+    return script.source.add_node(std::move(n));
+  };
+  const NodeIndex out = node(ShaderFunction::Output, {4, 0}, {0});
+  const NodeIndex sum = node(ShaderFunction::Add, {-4, 0}, {0.25f, 0.5f});
+  const NodeIndex x = node(ShaderFunction::InputX, {-4, -3}, {});
+  const NodeIndex product = node(ShaderFunction::Multiply, {0, 0}, {1, 1});
+  auto link = [&](NodeIndex from, NodeIndex to, std::uint64_t socket) {
+    (void)script.source.try_add_link(from, to,
+                                     AnimatedLink{Interval::infinite(Keyframe{0}), socket});
+  };
+  link(sum, product, 0);
+  link(x, product, 1);
+  link(product, out, 0);
+  script.output = out;
+  script.pan_history.tree[Keyframe{0}] = {0, 0};
+  script.zoom_history.tree[Keyframe{0}] = 10.0f;
+  return script;
+}
+
+Booted boot_text(std::string_view script, std::span<const std::uint8_t> song) {
+  auto player = std::make_unique<audio::testing::TestPlayer>();
+  audio::testing::TestPlayer* handle = player.get();
+  auto shared = std::make_shared<std::unique_ptr<audio::testing::TestPlayer>>(std::move(player));
+  BootAssets assets{script,
+                    [shared, song]() -> Result<audio::Audio, std::string> {
+                      return audio::Audio(std::move(*shared), song);
+                    },
+                    load_character_bind_positions()};
+  auto [demo, first] = Demo::create(headless_context(), assets);
+  return Booted{std::move(demo), std::move(first), handle};
+}
+
+Booted boot(const AnimatedGraph& script, std::span<const std::uint8_t> song) {
+  return boot_text(write_animation(script), song);
+}
+
+DemoMessage run_step(Task::Step& step) {
+  if (auto* done = std::get_if<Task::Done>(&step)) return done->message;
+  if (auto* perform = std::get_if<Task::Perform>(&step)) return perform->work();
+  if (auto* blocking = std::get_if<Task::Blocking>(&step)) return blocking->work();
+  ADD_FAILURE() << "the step delivers no message";
+  return message::LoadFailed{};
+}
+
+}  // namespace glint::demo::testing

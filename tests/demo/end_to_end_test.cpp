@@ -1,0 +1,413 @@
+// The real program as its users run it: started under a private X server (xvfb-run) in a fresh
+// working directory with SDL's dummy audio driver, driven by real X input events (xdotool, over
+// XTest) and watched through its standard output and screenshots of the screen. With
+// GLINT_SCREENSHOT_DIR set, the screenshots are written there (title.png, intro.png, scene.png,
+// editing.png).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nodes/script/keyframe.hpp"
+#include "nodes/script/script_reader.hpp"
+#include "nodes/editor/view_coordinates.hpp"
+#include "nodes/graph/elements/hit_region.hpp"
+#include "platform/gpu/readback.hpp"
+#include "x_screen.hpp"
+
+namespace glint::demo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A fresh folder, removed with everything in it at the end.
+struct TemporaryFolder {
+  fs::path path;
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "glintmoor-e2e-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// The program running in a working directory, its standard output and error collected.
+class Program {
+ public:
+  Program(const fs::path& folder, const std::vector<std::string>& unset_environment = {}) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      if (::chdir(folder.c_str()) != 0) ::_exit(127);
+      for (const std::string& name : unset_environment) ::unsetenv(name.c_str());
+      ::execl(GLINT_PROGRAM, GLINT_PROGRAM, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    readers_.emplace_back([this, fd = out[0]] { collect(fd, out_); });
+    readers_.emplace_back([this, fd = err[0]] { collect(fd, err_); });
+  }
+  ~Program() {
+    if (!status_) {
+      ::kill(pid_, SIGKILL);
+      wait_exit(10s);
+    }
+    for (auto& r : readers_) r.join();
+  }
+
+  std::string out() const {
+    std::lock_guard lock(mutex_);
+    return out_;
+  }
+  std::string err() const {
+    std::lock_guard lock(mutex_);
+    return err_;
+  }
+  // Waits until standard output holds `text` `times` times.
+  bool wait_for_output(const std::string& text, std::chrono::seconds timeout, int times = 1) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+      if (count(out(), text) >= times) return true;
+      if (exited()) return count(out(), text) >= times;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool exited() {
+    if (status_) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_.has_value();
+  }
+  // The exit status, or nothing when the program has not ended in time (or was killed).
+  std::optional<int> wait_exit(std::chrono::seconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (!exited() && Clock::now() < until) std::this_thread::sleep_for(50ms);
+    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+    return WEXITSTATUS(*status_);
+  }
+  static int count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+      ++n;
+    return n;
+  }
+
+ private:
+  void collect(int fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      std::lock_guard lock(mutex_);
+      into.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  mutable std::mutex mutex_;
+  std::string out_, err_;
+  std::vector<std::thread> readers_;
+};
+
+// Real input through the X server's test extension.
+void xdotool(const std::string& arguments) {
+  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+using Screen = testing::XScreen;
+
+void keep(const gpu::Image& image, const std::string& name) {
+  if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR")) {
+    fs::create_directories(dir);
+    EXPECT_TRUE(gpu::write_png(fs::path(dir) / name, image)) << name;
+  }
+}
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The bounding box of the pixels of one exact colour, and how many there are.
+struct Region {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  int pixels = 0;
+  int centre_x() const { return (x0 + x1) / 2; }
+  int centre_y() const { return (y0 + y1) / 2; }
+};
+Region region_of(const gpu::Image& image, Rgb colour) {
+  Region r;
+  for (unsigned y = 0; y < image.height; ++y) {
+    for (unsigned x = 0; x < image.width; ++x) {
+      const auto p = image.pixel(x, y);
+      if (p[0] != colour[0] || p[1] != colour[1] || p[2] != colour[2]) continue;
+      ++r.pixels;
+      r.x0 = std::min(r.x0, int(x));
+      r.y0 = std::min(r.y0, int(y));
+      r.x1 = std::max(r.x1, int(x));
+      r.y1 = std::max(r.y1, int(y));
+    }
+  }
+  return r;
+}
+
+// How many distinct colours the image shows (a blank or a flat frame shows few).
+std::size_t colours(const gpu::Image& image) {
+  std::map<std::uint32_t, int> seen;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 7)
+    seen[std::uint32_t(image.rgba[i]) << 16 | std::uint32_t(image.rgba[i + 1]) << 8 |
+         image.rgba[i + 2]]++;
+  return seen.size();
+}
+
+// The title screen's success button: the theme's success colour, and while it is disabled that
+// colour at half opacity over the dark container (blended in linear light).
+constexpr Rgb begin_colour{0x12, 0x66, 0x4f};
+constexpr Rgb disabled_colour{18, 75, 58};
+
+// Polls screenshots until `seen` holds, or the timeout passes; the last screenshot is kept.
+template <class Seen>
+std::optional<gpu::Image> wait_for_screen(const Screen& screen, std::chrono::seconds timeout,
+                                          Seen seen, std::chrono::milliseconds pause = 100ms) {
+  const auto until = Clock::now() + timeout;
+  while (Clock::now() < until) {
+    gpu::Image shot = screen.grab();
+    if (seen(shot)) return shot;
+    std::this_thread::sleep_for(pause);
+  }
+  return std::nullopt;
+}
+
+// Where a graph point of the node view lands on the screen, the view filling a canvas of w × h
+// pixels at the top-left corner.
+std::pair<int, int> screen_of(Vec2 graph, Vec2 pan, float zoom, float w, float h) {
+  const float aspect = h / w;
+  const Vec2 ndc = graph_to_ndc(graph, pan, zoom, aspect);
+  const Vec2 canvas{(ndc.x + 1.0f) / aspect, ndc.y - 1.0f};
+  return {int(std::lround(canvas.x * h / 2)), int(std::lround(-canvas.y * h / 2))};
+}
+
+AnimatedGraph parse_save(const fs::path& folder) {
+  auto script = parse_animation(read_file(folder / "save.ron"));
+  if (!script) ADD_FAILURE() << "save.ron does not read: " << script.error().to_string();
+  return script ? std::move(script).value() : AnimatedGraph{};
+}
+
+// A node the pointer can take at tick k: visible, not the output, resting (its last position key
+// at or before k - 8), on screen with room around it.
+std::optional<NodeIndex> resting_node(const AnimatedGraph& script, Keyframe k, Vec2 pan, float zoom,
+                                      float w, float h) {
+  const auto& graph = script.source.graph();
+  for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
+    const AnimatedNode* node = graph.node_weight(n);
+    if (node == nullptr || n == script.output || !node->visible.contains(k)) continue;
+    if (node->movements.tree.empty() || node->movements.tree.rbegin()->first.tick + 8 > k.tick)
+      continue;
+    const auto [x, y] = screen_of(node->movements.tree.rbegin()->second, pan, zoom, w, h);
+    if (x > 200 && x < w - 400 && y > 150 && y < h - 150) return n;
+  }
+  return std::nullopt;
+}
+
+// A drag (in pixels) that takes node n from (x, y) to a place on screen with no other node within
+// three graph units.
+std::pair<int, int> free_drag(const AnimatedGraph& script, NodeIndex n, Keyframe k, int x, int y,
+                              float zoom, float w, float h) {
+  const float units_per_pixel = 2.0f * zoom / w;
+  const Vec2 from = script.source.node_weight(n)->movements.value_at(time_of(k));
+  const auto& graph = script.source.graph();
+  for (const auto& [dx, dy] : {std::pair{120, 60},
+                               {-120, 60},
+                               {120, -60},
+                               {-120, -60},
+                               {0, 120},
+                               {0, -120},
+                               {200, 0},
+                               {-200, 0},
+                               {200, 150},
+                               {-200, -150}}) {
+    if (x + dx < 100 || x + dx > w - 500 || y + dy < 100 || y + dy > h - 100) continue;
+    const Vec2 to = from + Vec2{float(dx) * units_per_pixel, -float(dy) * units_per_pixel};
+    bool free = true;
+    for (NodeIndex m = 0; m < graph.node_bound() && free; ++m) {
+      const AnimatedNode* other = graph.node_weight(m);
+      if (m == n || other == nullptr || !other->visible.contains(k)) continue;
+      const Vec2 d = other->movements.value_at(time_of(k)) - to;
+      free = d.x * d.x + d.y * d.y > 9.0f;
+    }
+    if (free) return {dx, dy};
+  }
+  return {120, 60};
+}
+
+TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
+  Screen screen;
+  ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
+  const float w = float(screen.width()), h = float(screen.height());
+  TemporaryFolder folder;
+  Program program(folder.path);
+
+  // The title screen: "simulating ferrets..." first (the success button at half opacity), then
+  // "begin" (at full opacity; brighter under the pointer).
+  const auto simulating = wait_for_screen(
+      screen, 60s,
+      [](const gpu::Image& shot) { return region_of(shot, disabled_colour).pixels > 200; }, 0ms);
+  ASSERT_TRUE(simulating) << "the title screen while the walkers are simulated\n" << program.err();
+  // The window took the pointer to its centre when it went fullscreen.
+  xdotool("mousemove 1 1");
+  const auto offered = wait_for_screen(screen, 120s, [](const gpu::Image& shot) {
+    return region_of(shot, begin_colour).pixels > 200;
+  });
+  ASSERT_TRUE(offered) << "\"begin\" once the walkers are ready";
+  keep(*offered, "title.png");
+  const Region begin = region_of(*offered, begin_colour);
+
+  xdotool("mousemove " + std::to_string(begin.centre_x()) + " " + std::to_string(begin.centre_y()) +
+          " click 1");
+  const auto started = Clock::now();
+  const bool intro_shown = wait_for_screen(screen, 30s, [](const gpu::Image& shot) {
+                             return region_of(shot, begin_colour).pixels == 0;
+                           }).has_value();
+  if (!intro_shown) keep(screen.grab(), "failure.png");
+  ASSERT_TRUE(intro_shown) << "the title screen gives way to the intro";
+
+  // The intro at about 10 s: its tubes in many colours.
+  std::this_thread::sleep_until(started + 10s);
+  const gpu::Image intro = screen.grab();
+  keep(intro, "intro.png");
+  EXPECT_GT(colours(intro), 50u) << "the intro's tubes";
+
+  // The scene and the node graph at about 40 s.
+  std::this_thread::sleep_until(started + 40s);
+  const gpu::Image scene = screen.grab();
+  keep(scene, "scene.png");
+  EXPECT_GT(colours(scene), 50u) << "the scene and the node graph";
+  EXPECT_NE(scene.rgba, intro.rgba);
+
+  // Paused: "e" and "q" key the view's pan and zoom at the editor's tick, F5 writes the script.
+  // The one tick at which the saved histories differ from the embedded script's is the editor's,
+  // and the pan and zoom keyed there are those on screen.
+  xdotool("key space");
+  std::this_thread::sleep_for(2s);
+  int saves = 0;
+  const auto save_view = [&] {
+    xdotool("key e key q key F5");
+    EXPECT_TRUE(program.wait_for_output("Saved successfully!\n", 60s, ++saves)) << program.out();
+    return parse_save(folder.path);
+  };
+  const AnimatedGraph first = save_view();
+  EXPECT_NE(program.out().find("Saving animation.\n"), std::string::npos);
+  const AnimatedGraph embedded = parse_animation(read_file(GLINT_SCRIPT)).value();
+  std::vector<Keyframe> keyed;
+  for (const auto& [tick, value] : first.pan_history.tree) {
+    const auto old = embedded.pan_history.tree.find(tick);
+    if (old == embedded.pan_history.tree.end() || old->second != value) keyed.push_back(tick);
+  }
+  for (const auto& [tick, value] : first.zoom_history.tree) {
+    const auto old = embedded.zoom_history.tree.find(tick);
+    if ((old == embedded.zoom_history.tree.end() || old->second != value) &&
+        std::find(keyed.begin(), keyed.end(), tick) == keyed.end())
+      keyed.push_back(tick);
+  }
+  ASSERT_EQ(keyed.size(), 1u) << "one tick keyed";
+  const Keyframe k = keyed.front();
+  EXPECT_GE(k.tick, 150u) << "paused after about 40 s";
+
+  // The wheel zooms in around a resting node until the nodes are large enough to work on.
+  const std::optional<NodeIndex> n =
+      resting_node(first, k, first.pan_history.tree.at(k), first.zoom_history.tree.at(k), w, h);
+  ASSERT_TRUE(n) << "a node on screen at tick " << k.tick;
+  const Vec2 at = first.source.node_weight(*n)->movements.tree.rbegin()->second;
+  AnimatedGraph before = first;
+  for (int round = 0; round < 5 && before.zoom_history.tree.at(k) > 20.0f; ++round) {
+    const auto [x, y] =
+        screen_of(at, before.pan_history.tree.at(k), before.zoom_history.tree.at(k), w, h);
+    const int lines = int((before.zoom_history.tree.at(k) - 14.0f) / 0.5f);
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+            std::to_string(lines) + " --delay 30 4");
+    std::this_thread::sleep_for(2s);
+    before = save_view();
+  }
+  const Vec2 pan = before.pan_history.tree.at(k);
+  const float zoom = before.zoom_history.tree.at(k);
+  ASSERT_LT(zoom, 20.0f) << "zoomed in by the wheel";
+
+  // A left drag on the node moves it into a free place; its help shows with the pointer on its
+  // "?".
+  const auto [x, y] = screen_of(at + Vec2{0.25f, 0}, pan, zoom, w, h);
+  const auto [dx, dy] = free_drag(before, *n, k, x, y, zoom, w, h);
+  xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 1 mousedown 1");
+  for (int step = 1; step <= 6; ++step) {
+    xdotool("sleep 0.3 mousemove " + std::to_string(x + dx * step / 6) + " " +
+            std::to_string(y + dy * step / 6));
+  }
+  xdotool("sleep 0.5 mouseup 1");
+  const auto [hx, hy] = screen_of(at + help_button_centre, pan, zoom, w, h);
+  xdotool("sleep 0.5 mousemove " + std::to_string(hx + dx) + " " + std::to_string(hy + dy));
+  std::this_thread::sleep_for(4s);
+  keep(screen.grab(), "editing.png");
+
+  // F5 writes the edited script: the node has moved by the drag, keyed at the editor's tick.
+  xdotool("key F5");
+  ASSERT_TRUE(program.wait_for_output("Saved successfully!\n", 60s, ++saves)) << program.out();
+  const AnimatedGraph edited = parse_save(folder.path);
+  const AnimatedNode* moved = edited.source.node_weight(*n);
+  ASSERT_NE(moved, nullptr);
+  const auto key = moved->movements.tree.rbegin();
+  EXPECT_EQ(key->first, k) << "keyed at the editor's tick";
+  const float units_per_pixel = 2.0f * zoom / w;
+  EXPECT_NEAR(key->second.x - at.x, float(dx) * units_per_pixel, 4 * units_per_pixel);
+  EXPECT_NEAR(key->second.y - at.y, -float(dy) * units_per_pixel, 4 * units_per_pixel);
+
+  // A corrupted save.ron does not load, and the program goes on.
+  { std::ofstream(folder.path / "save.ron") << "(source: (nodes: [oops"; }
+  xdotool("key F6");
+  ASSERT_TRUE(program.wait_for_output("Load error: ", 60s)) << program.out();
+  EXPECT_FALSE(program.exited());
+
+  // A save asked for just before quitting is finished before the program ends.
+  fs::remove(folder.path / "save.ron");
+  xdotool("key F5 key Escape");
+  EXPECT_EQ(program.wait_exit(120s), 0) << program.err();
+  EXPECT_EQ(parse_save(folder.path), edited);
+}
+
+TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {
+  TemporaryFolder folder;
+  Program program(folder.path, {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(program.wait_exit(60s), 1);
+  EXPECT_TRUE(program.err().starts_with("Error: ")) << program.err();
+}
+
+}  // namespace
+}  // namespace glint::demo
