@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "nodes/script/keyframe.hpp"
-#include "nodes/script/script_reader.hpp"
 #include "nodes/editor/view_coordinates.hpp"
 #include "nodes/graph/elements/hit_region.hpp"
+#include "nodes/script/keyframe.hpp"
+#include "nodes/script/script_reader.hpp"
 #include "platform/gpu/readback.hpp"
 #include "x_screen.hpp"
 
@@ -372,7 +372,9 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
             std::to_string(y + dy * step / 6));
   }
   xdotool("sleep 0.5 mouseup 1");
-  const auto [hx, hy] = screen_of(at + help_button_centre, pan, zoom, w, h);
+  // The help circle's own centre is within reach of the output socket, which the hit test takes
+  // first; its lower left part is the help button alone.
+  const auto [hx, hy] = screen_of(at + help_button_centre + Vec2{0.1f, 0.17f}, pan, zoom, w, h);
   xdotool("sleep 0.5 mousemove " + std::to_string(hx + dx) + " " + std::to_string(hy + dy));
   std::this_thread::sleep_for(4s);
   keep(screen.grab(), "editing.png");

@@ -1,6 +1,6 @@
 // The scene as the production shows it: a small script precomputed over its track, six walkers
 // posed from the result, the goal rings, all through the real pipeline at 1280 x 720. With
-// GLINT_SCREENSHOT_DIR set the frame is written there as scene.png.
+// GLINT_SCREENSHOT_DIR set the frame is written there as scene-pipeline.png.
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST_F(SceneScreen, SixWalkersOnAStripedGroundWithTwoGoalRings) {
   const gpu::Image image = testing::draw_frame(
       context(), pipeline, *draw_scene(scene, Scene::Clock::now()), width, height);
   if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR")) {
-    ASSERT_TRUE(gpu::write_png(std::string(dir) + "/scene.png", image));
+    ASSERT_TRUE(gpu::write_png(std::string(dir) + "/scene-pipeline.png", image));
   }
 
   // Every walker shows its colours where it stands; the rings show green (waiting) and purple
