@@ -39,7 +39,9 @@ void hover_node(NodeEditor& editor, NodeIndex n) {
 }
 
 // The first node, in index order, with a hittable region under the point. A literal bubble of a
-// linked socket is not drawn and so cannot be hit; the search goes on to the next node.
+// linked socket is not drawn and so cannot be hit; the search goes on to the next node. The output
+// node has no output port: where the output socket of other kinds lies, it is body, so no link can
+// start or end at a port that is not drawn.
 struct NodeHit {
   NodeIndex node;
   SocketHit hit;
@@ -49,7 +51,10 @@ std::optional<NodeHit> node_under(const EditorGraph& g, Vec2 point) {
   for (NodeIndex n = 0; n < bound; ++n) {
     const EditorNode* node = g.node(n);
     if (node == nullptr) continue;
-    const SocketHit hit = socket_at(*node, point);
+    SocketHit hit = socket_at(*node, point);
+    if (hit.region == HitRegion::OutSocket && node->function == ShaderFunction::Output) {
+      hit = SocketHit{HitRegion::Body, 0};
+    }
     if (hit.region == HitRegion::Outside) continue;
     if (hit.region == HitRegion::LiteralBubble && socket_linked(g, n, hit.socket)) continue;
     return NodeHit{n, hit};

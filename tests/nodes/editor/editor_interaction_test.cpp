@@ -196,6 +196,27 @@ TEST_F(Links, NewLinkFromAnInputOntoAnOutput) {
   EXPECT_EQ(editor.graph.incoming_link(sum, 1)->source, x);
 }
 
+// The output node draws no output port: pressing there takes the node, and a link dragged from an
+// input finds no output to end on.
+TEST_F(Links, TheOutputNodeOffersNoOutputToLinkFrom) {
+  const NodeIndex output = add(ShaderFunction::Output, {10.0f, 0.0f});
+  editor.graph.output = output;
+  move_to(out(output));
+  EXPECT_EQ(editor.interaction,
+            (InteractionState{OverNode{output, {10.0f, 0.0f}, HitRegion::Body, 0}}));
+  press();
+  EXPECT_TRUE(std::holds_alternative<MovingNode>(editor.interaction));
+  release();
+
+  move_to(in(sum, 0));
+  press();
+  ASSERT_TRUE(std::holds_alternative<LinkingFromInput>(editor.interaction));
+  move_to(out(output));
+  EXPECT_EQ(std::get<LinkingFromInput>(editor.interaction).target, std::nullopt);
+  EXPECT_EQ(release(), std::nullopt);
+  EXPECT_FALSE(editor.graph.incoming_link(sum, 0));
+}
+
 TEST_F(Links, ALinkEndDroppedOnNothingRemovesTheLink) {
   const LinkIndex l = link(x, sum, 1);
   move_to(in(sum, 1));
