@@ -18,13 +18,11 @@
 // precomputation, the scene shader's compilation and its pipeline); the precomputation itself
 // runs in the background and is BM_StartToBegin's larger part.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
 #include "demo/demo.hpp"
 #include "demo/settings.hpp"
@@ -34,27 +32,9 @@
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/session.hpp"
+#include "support/allocation_count.hpp"
 #include "test_player.hpp"
 
-namespace {
-std::atomic<std::int64_t> allocations{0};
-std::atomic<std::int64_t> live_bytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  live_bytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
-  return p;
-}
-// The replacement pair allocates with malloc and frees with free; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  if (p != nullptr) live_bytes.fetch_sub(std::int64_t(malloc_usable_size(p)));
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 // CPU time the calling thread has used.
 std::chrono::nanoseconds thread_cpu_time() {
@@ -188,7 +168,7 @@ void BM_TickFrame(benchmark::State& state) {
   const std::int64_t submit_before = submit_nanos.load();
   for (auto _ : state) {
     const Duration t = start + frame_time * frames;
-    const std::int64_t a0 = allocations.load(std::memory_order_relaxed);
+    const std::int64_t a0 = glint::testing::heap_allocations();
     const auto wall_begin = std::chrono::steady_clock::now();
     const std::int64_t submit0 = submit_nanos.load();
     const auto begin = thread_cpu_time();
@@ -196,16 +176,16 @@ void BM_TickFrame(benchmark::State& state) {
     const auto end = thread_cpu_time();
     const std::chrono::nanoseconds submitted(submit_nanos.load() - submit0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_begin).count();
-    counted += allocations.load(std::memory_order_relaxed) - a0;
+    counted += glint::testing::heap_allocations() - a0;
     state.SetIterationTime(std::chrono::duration<double>(end - begin - submitted).count());
     context()->wait_idle();
-    if (++frames == round) live_after_first_round = live_bytes.load();
+    if (++frames == round) live_after_first_round = glint::testing::heap_live_bytes();
   }
   const Demo& demo = app.demo();
   state.counters["allocations/frame"] = double(counted) / double(frames);
   if (frames > round) {
     state.counters["live heap growth/frame (B)"] =
-        double(live_bytes.load() - live_after_first_round) / double(frames - round);
+        double(glint::testing::heap_live_bytes() - live_after_first_round) / double(frames - round);
   }
   const double submit = double(submit_nanos.load() - submit_before) * 1e-9;
   state.counters["wall/frame (ms)"] = 1000.0 * wall / double(frames);

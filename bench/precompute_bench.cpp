@@ -2,47 +2,18 @@
 // plain per-step procedure, the production version on one and on all threads, and the sampling
 // of all nine cells of every moving walker at every step on a program compiled once.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "simulation/support/generated_script.hpp"
+#include "support/allocation_count.hpp"
 #include "simulation/support/reference_precomputation.hpp"
 
-// Heap accounting for the peak-memory figure: live bytes and their high-water mark.
-namespace {
-std::atomic<std::int64_t> live_bytes{0};
-std::atomic<std::int64_t> peak_bytes{0};
-
-void note_allocation(void* p) {
-  if (p == nullptr) return;
-  const std::int64_t now = live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_allocation(p);
-  return p;
-}
-// The replacement pair allocates with malloc and frees with free; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace glint {
 namespace {
@@ -74,13 +45,13 @@ void measure(benchmark::State& state, Run run) {
   for (auto _ : state) {
     state.PauseTiming();
     PrecomputeInput copy = input;
-    const std::int64_t before = live_bytes.load();
-    peak_bytes = before;
+    const std::int64_t before = testing::heap_live_bytes();
+    testing::reset_heap_peak();
     state.ResumeTiming();
     Precomputation out = run(std::move(copy));
     state.PauseTiming();
     size = result_bytes(out);
-    peak_over_input = peak_bytes.load() - before;
+    peak_over_input = testing::heap_peak_bytes() - before;
     benchmark::DoNotOptimize(out);
     state.ResumeTiming();
   }

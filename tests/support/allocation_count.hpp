@@ -1,12 +1,22 @@
 #pragma once
 
+#include <cstdint>
+
 namespace glint::testing {
 
-// How many times operator new has been called in this program, on any thread. A program that
-// links glint_allocation_count counts through its replacement of the global operator new and
-// delete, which live in a file of their own: where the compiler sees them beside the code that
-// allocates, it inlines them and takes their malloc/free pair for a mismatch with new/delete
+// The heap as the program's operator new and delete see it, on every thread. A program that links
+// glint_allocation_count counts through its replacement of the global operator new and delete,
+// which live in a file of their own: where the compiler sees them beside the code that allocates,
+// it inlines them and takes their malloc/free pair for a mismatch with new/delete
 // (-Wmismatched-new-delete, raised under the sanitizers).
+
+// How many times operator new has been called.
 long heap_allocations();
+// The bytes of the blocks operator new has handed out and delete has not yet taken back.
+std::int64_t heap_live_bytes();
+// The highest heap_live_bytes since the last reset_heap_peak (or the program's start).
+std::int64_t heap_peak_bytes();
+// Starts a new high-water mark at the live bytes of now.
+void reset_heap_peak();
 
 }  // namespace glint::testing
