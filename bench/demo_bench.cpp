@@ -11,7 +11,7 @@
 // on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
 // is the wall time of the frame with every wait included. The
 // GPU's work is waited for after each frame, outside the timing. The heap allocations per frame
-// and the growth of the live heap after the first 120 frames are counted.
+// and the growth of the live heap after the first 30 frames are counted.
 // BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
 // BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
@@ -160,7 +160,8 @@ void BM_TickFrame(benchmark::State& state) {
   for (Duration t = start - Duration::from_secs(1); t < start; t += frame_time) app.frame(t);
   context()->wait_idle();
 
-  constexpr std::uint64_t round = 120;  // the live heap is compared after the first 120 frames
+  // The live heap after the first 30 timed frames against the end: what the later frames keep.
+  constexpr std::uint64_t round = 30;
   std::uint64_t frames = 0;
   std::int64_t counted = 0;
   std::int64_t live_after_first_round = 0;
@@ -196,7 +197,7 @@ void BM_TickFrame(benchmark::State& state) {
   state.counters["texts"] = double(demo.animated_editor.timed_texts.size());
   state.counters["shader text (bytes)"] = double(demo.shader_text.text().size());
 }
-BENCHMARK(BM_TickFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TickFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
 
 void BM_StartToBegin(benchmark::State& state) {
   for (auto _ : state) {

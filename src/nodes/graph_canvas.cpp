@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/overloaded.hpp"
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/port_positions.hpp"
 #include "nodes/view_mapping.hpp"
@@ -16,13 +17,6 @@ namespace {
 
 using text::HorizontalAlign;
 using text::VerticalAlign;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr float line_height = 1.2f;
 constexpr ui::Color white = ui::Color::white();

@@ -5,18 +5,12 @@
 #include <variant>
 
 #include "core/fatal.hpp"
+#include "core/overloaded.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/script/graph_at.hpp"
 
 namespace glint {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 bool starts_or_ends_in(const Interval& visible, Keyframe from, Keyframe to) {
   auto in = [&](Keyframe k) { return from <= k && k < to; };

@@ -5,17 +5,11 @@
 #include <iterator>
 #include <utility>
 
+#include "core/overloaded.hpp"
 #include "nodes/editor/view_coordinates.hpp"
 
 namespace glint {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 bool socket_exists(const EditorGraph& g, NodeIndex n, std::size_t socket) {
   const EditorNode* node = g.node(n);
