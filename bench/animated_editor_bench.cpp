@@ -10,8 +10,8 @@
 
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {

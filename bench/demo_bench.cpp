@@ -35,7 +35,6 @@
 #include "support/allocation_count.hpp"
 #include "test_player.hpp"
 
-
 // CPU time the calling thread has used.
 std::chrono::nanoseconds thread_cpu_time() {
   timespec now{};

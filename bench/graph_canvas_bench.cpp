@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/ui/draw_list.hpp"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <random>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/graph_program.hpp"
 #include "nodes/pipeline/node_pipeline.hpp"
 #include "nodes/preview_compiler.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "support/allocation_count.hpp"

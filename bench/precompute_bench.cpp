@@ -11,9 +11,8 @@
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "simulation/support/generated_script.hpp"
-#include "support/allocation_count.hpp"
 #include "simulation/support/reference_precomputation.hpp"
-
+#include "support/allocation_count.hpp"
 
 namespace glint {
 namespace {

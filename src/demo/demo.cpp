@@ -8,11 +8,11 @@
 
 #include "core/fatal.hpp"
 #include "glint_demo_script.hpp"
-#include "nodes/script/graph_at.hpp"
-#include "nodes/preview_compiler.hpp"
-#include "nodes/script/script_reader.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/graph/preview_shader.hpp"
+#include "nodes/preview_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
+#include "nodes/script/script_reader.hpp"
 
 namespace glint::demo {
 namespace {

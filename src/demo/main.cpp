@@ -19,14 +19,12 @@ int main() {
           [](std::shared_ptr<const gpu::Context> gpu) {
             return demo::Demo::create(std::move(gpu), demo::production_assets());
           },
-      .update = [](demo::Demo& state, demo::DemoMessage message) {
-        return state.update(std::move(message));
-      },
+      .update = [](demo::Demo& state,
+                   demo::DemoMessage message) { return state.update(std::move(message)); },
       .view = [](const demo::Demo& state) { return state.view(); },
       .subscription = demo::Demo::subscription,
   };
-  auto ran = ui::run(std::move(application), demo::application_settings(),
-                     demo::window_settings());
+  auto ran = ui::run(std::move(application), demo::application_settings(), demo::window_settings());
   if (!ran) {
     std::fprintf(stderr, "Error: %s\n", ran.error().c_str());
     return 1;

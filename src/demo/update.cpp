@@ -11,8 +11,8 @@
 #include "demo/save_load.hpp"
 #include "demo/settings.hpp"
 #include "nodes/editor/editor_interaction.hpp"
-#include "nodes/script/script_writer.hpp"
 #include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "platform/ui/window.hpp"
 
 namespace glint::demo {

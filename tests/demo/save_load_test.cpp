@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "nodes/editor/animated_editor.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "simulation/support/generated_script.hpp"
 
 namespace glint::demo {

@@ -12,9 +12,9 @@
 #include "intro/primitive.hpp"
 #include "nodes/graph_primitive.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
+#include "platform/ui/test_fonts.hpp"
 #include "platform/ui/user_interface.hpp"
 #include "scene/primitive.hpp"
-#include "platform/ui/test_fonts.hpp"
 
 namespace glint::demo {
 namespace {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph_canvas.hpp"
 #include "nodes/port_positions.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/port_positions.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/view_mapping.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "scene/timed_text.hpp"

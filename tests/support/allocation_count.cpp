@@ -42,6 +42,8 @@ namespace glint::testing {
 long heap_allocations() { return count.load(std::memory_order_relaxed); }
 std::int64_t heap_live_bytes() { return live.load(std::memory_order_relaxed); }
 std::int64_t heap_peak_bytes() { return peak.load(std::memory_order_relaxed); }
-void reset_heap_peak() { peak.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+void reset_heap_peak() {
+  peak.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 }  // namespace glint::testing

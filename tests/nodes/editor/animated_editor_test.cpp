@@ -10,8 +10,8 @@
 
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/editor/view_coordinates.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {

@@ -7,10 +7,10 @@
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/editor/view_coordinates.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint {
 namespace {

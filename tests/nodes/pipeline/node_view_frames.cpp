@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/preview_compiler.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/view_mapping.hpp"
 
 namespace glint::nodes::testing {

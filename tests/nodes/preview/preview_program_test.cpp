@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/graph/preview_shader.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint {

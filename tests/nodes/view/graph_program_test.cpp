@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint::nodes {
 namespace {

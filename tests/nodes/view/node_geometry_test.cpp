@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "nodes/support/preview_fixtures.hpp"
 #include "nodes/noodle.hpp"
 #include "nodes/port_positions.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 
 namespace glint::nodes {
 namespace {
