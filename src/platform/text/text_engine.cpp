@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -102,6 +105,46 @@ float sanitized(float v) { return (v > 0 && std::isfinite(v)) ? v : 0.0f; }
 
 }  // namespace
 
+// One glyph of a shaped paragraph, in font units; the cluster counts from the paragraph's start.
+struct ShapedGlyph {
+  uint32_t glyph = 0;
+  uint32_t cluster = 0;
+  int32_t x_advance = 0;
+  int32_t x_offset = 0;
+  int32_t y_offset = 0;
+};
+
+// Shaped paragraphs by font and text, found without making a key string.
+struct ShapeKey {
+  uint32_t font = 0;
+  std::string text;
+};
+struct ShapeKeyView {
+  uint32_t font = 0;
+  std::string_view text;
+};
+struct ShapeKeyHash {
+  using is_transparent = void;
+  size_t operator()(const ShapeKeyView& k) const {
+    return std::hash<std::string_view>{}(k.text) ^ (size_t{k.font} * 0x9E3779B97F4A7C15ull);
+  }
+  size_t operator()(const ShapeKey& k) const { return (*this)(ShapeKeyView{k.font, k.text}); }
+};
+struct ShapeKeyEqual {
+  using is_transparent = void;
+  static ShapeKeyView view(const ShapeKey& k) { return {k.font, k.text}; }
+  static ShapeKeyView view(const ShapeKeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return view(a).font == view(b).font && view(a).text == view(b).text;
+  }
+};
+
+// Shaping is the costly part of a layout, and the same texts (a shader listing, the labels of a
+// graph) are laid out frame after frame, so shaped paragraphs are kept. Their text bytes are
+// bounded: past the bound the whole store is emptied and fills again with what is in use.
+constexpr size_t kShapeCacheBytes = size_t{1} << 20;
+
 struct TextEngine::Impl {
   FT_Library library = nullptr;
   std::deque<Face> faces;  // a deque, so that font_info references stay valid
@@ -110,6 +153,8 @@ struct TextEngine::Impl {
   GlyphAtlas atlas;
   hb_buffer_t* buffer = nullptr;
   std::vector<float> pen;  // pen position of each glyph of a paragraph, and one past the end
+  std::unordered_map<ShapeKey, std::vector<ShapedGlyph>, ShapeKeyHash, ShapeKeyEqual> shaped;
+  size_t shaped_bytes = 0;
   Layout scratch;
 
   Impl(uint32_t atlas_initial, uint32_t atlas_max) : atlas(atlas_initial, atlas_max) {
@@ -132,13 +177,31 @@ struct TextEngine::Impl {
     return faces[id.index];
   }
 
-  void shape(std::string_view text, uint32_t begin, uint32_t end, const Face& f) {
+  // The glyphs of one paragraph (no line break inside) in the font, shaped on its own.
+  const std::vector<ShapedGlyph>& shape(std::string_view paragraph, FontId id, const Face& f) {
+    if (auto found = shaped.find(ShapeKeyView{id.index, paragraph}); found != shaped.end())
+      return found->second;
     hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
-                       static_cast<unsigned>(begin), static_cast<int>(end - begin));
+    hb_buffer_add_utf8(buffer, paragraph.data(), static_cast<int>(paragraph.size()), 0,
+                       static_cast<int>(paragraph.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(f.hb, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<ShapedGlyph> glyphs(count);
+    for (unsigned i = 0; i < count; ++i) {
+      glyphs[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset,
+                   pos[i].y_offset};
+    }
+    if (shaped_bytes + paragraph.size() > kShapeCacheBytes) {
+      shaped.clear();
+      shaped_bytes = 0;
+    }
+    shaped_bytes += paragraph.size();
+    return shaped.emplace(ShapeKey{id.index, std::string(paragraph)}, std::move(glyphs))
+        .first->second;
   }
 
   void layout(std::string_view text, const TextStyle& style, float x, float y, Layout& out);
@@ -180,21 +243,19 @@ void TextEngine::Impl::layout(std::string_view text, const TextStyle& style, flo
     const size_t first_line = out.lines.size();
     uint32_t n = 0;
     if (content_end > para_begin) {
-      shape(text, static_cast<uint32_t>(para_begin), static_cast<uint32_t>(content_end), f);
-      unsigned count = 0;
-      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-      n = count;
+      const std::vector<ShapedGlyph>& run =
+          shape(text.substr(para_begin, content_end - para_begin), style.font, f);
+      n = static_cast<uint32_t>(run.size());
       pen.resize(size_t{n} + 1);
       float p = 0;
       for (uint32_t i = 0; i < n; ++i) {
         pen[i] = p;
-        const float advance = static_cast<float>(pos[i].x_advance) * scale;
+        const float advance = static_cast<float>(run[i].x_advance) * scale;
         out.glyphs.push_back(LaidGlyph{
-            .glyph = info[i].codepoint,
-            .cluster = info[i].cluster,
-            .x = p + static_cast<float>(pos[i].x_offset) * scale,
-            .baseline = -static_cast<float>(pos[i].y_offset) * scale,
+            .glyph = run[i].glyph,
+            .cluster = static_cast<uint32_t>(para_begin) + run[i].cluster,
+            .x = p + static_cast<float>(run[i].x_offset) * scale,
+            .baseline = -static_cast<float>(run[i].y_offset) * scale,
             .advance = advance,
         });
         p += advance;

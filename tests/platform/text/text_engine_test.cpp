@@ -203,6 +203,34 @@ TEST_F(TextEngineTest, WrapsByWords) {
   }
 }
 
+// Shaped paragraphs are kept and found again: a paragraph met before, now at another place in
+// another text or in another font, lays out as an engine that never saw it lays it out.
+TEST_F(TextEngineTest, AParagraphShapedBeforeLaysOutAsIfFresh) {
+  auto same = [](const Layout& a, const Layout& b) {
+    if (a.glyphs.size() != b.glyphs.size() || a.lines.size() != b.lines.size()) return false;
+    for (size_t i = 0; i < a.glyphs.size(); ++i) {
+      const LaidGlyph &x = a.glyphs[i], &y = b.glyphs[i];
+      if (x.glyph != y.glyph || x.cluster != y.cluster || x.x != y.x || x.advance != y.advance)
+        return false;
+    }
+    return a.bounds.width == b.bounds.width && a.bounds.height == b.bounds.height;
+  };
+  Layout warm, cached, fresh;
+  engine.layout("fn main() {", style(), 0, 0, warm);
+  engine.layout("fn main() {", TextStyle{.font = mono, .size = 20}, 0, 0, warm);
+  TextEngine other;
+  register_all(other);
+  const std::string text = "// prelude\nfn main() {\nfn main() {";
+  for (FontId font : {light, mono}) {
+    const TextStyle s{.font = font, .size = 20, .line_height = 1.2f};
+    engine.layout(text, s, 0, 0, cached);
+    other.layout(text, s, 0, 0, fresh);
+    EXPECT_TRUE(same(cached, fresh)) << font.index;
+    ASSERT_EQ(cached.lines.size(), 3u);
+    EXPECT_EQ(cached.glyphs[cached.lines[2].first_glyph].cluster, text.rfind("fn"));
+  }
+}
+
 TEST_F(TextEngineTest, InvalidUtf8StillLaysOut) {
   Layout layout;
   const std::string text = "ab \xff\xfe cd";
