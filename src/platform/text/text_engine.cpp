@@ -141,8 +141,9 @@ struct ShapeKeyEqual {
 };
 
 // Shaping is the costly part of a layout, and the same texts (a shader listing, the labels of a
-// graph) are laid out frame after frame, so shaped paragraphs are kept. Their text bytes are
-// bounded: past the bound the whole store is emptied and fills again with what is in use.
+// graph) are laid out frame after frame, so shaped paragraphs are kept until a frame ends without
+// them. Their text bytes are bounded too (for a program that lays out without frames): past the
+// bound the whole store is emptied and fills again with what is in use.
 constexpr size_t kShapeCacheBytes = size_t{1} << 20;
 
 struct TextEngine::Impl {
@@ -153,8 +154,13 @@ struct TextEngine::Impl {
   GlyphAtlas atlas;
   hb_buffer_t* buffer = nullptr;
   std::vector<float> pen;  // pen position of each glyph of a paragraph, and one past the end
-  std::unordered_map<ShapeKey, std::vector<ShapedGlyph>, ShapeKeyHash, ShapeKeyEqual> shaped;
+  struct Shaped {
+    std::vector<ShapedGlyph> glyphs;
+    uint64_t frame = 0;  // the last frame that laid it out
+  };
+  std::unordered_map<ShapeKey, Shaped, ShapeKeyHash, ShapeKeyEqual> shaped;
   size_t shaped_bytes = 0;
+  uint64_t frame = 0;
   Layout scratch;
 
   Impl(uint32_t atlas_initial, uint32_t atlas_max) : atlas(atlas_initial, atlas_max) {
@@ -179,8 +185,10 @@ struct TextEngine::Impl {
 
   // The glyphs of one paragraph (no line break inside) in the font, shaped on its own.
   const std::vector<ShapedGlyph>& shape(std::string_view paragraph, FontId id, const Face& f) {
-    if (auto found = shaped.find(ShapeKeyView{id.index, paragraph}); found != shaped.end())
-      return found->second;
+    if (auto found = shaped.find(ShapeKeyView{id.index, paragraph}); found != shaped.end()) {
+      found->second.frame = frame;
+      return found->second.glyphs;
+    }
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, paragraph.data(), static_cast<int>(paragraph.size()), 0,
                        static_cast<int>(paragraph.size()));
@@ -200,8 +208,9 @@ struct TextEngine::Impl {
       shaped_bytes = 0;
     }
     shaped_bytes += paragraph.size();
-    return shaped.emplace(ShapeKey{id.index, std::string(paragraph)}, std::move(glyphs))
-        .first->second;
+    return shaped
+        .emplace(ShapeKey{id.index, std::string(paragraph)}, Shaped{std::move(glyphs), frame})
+        .first->second.glyphs;
   }
 
   void layout(std::string_view text, const TextStyle& style, float x, float y, Layout& out);
@@ -554,6 +563,16 @@ void TextEngine::append_quads(std::string_view text, const TextStyle& style, flo
                               float scale_factor, std::vector<GlyphQuad>& out) {
   impl_->layout(text, style, x, y, impl_->scratch);
   impl_->append_quads(impl_->scratch, scale_factor, out);
+}
+
+void TextEngine::end_frame() {
+  Impl& i = *impl_;
+  std::erase_if(i.shaped, [&](const auto& entry) {
+    if (entry.second.frame == i.frame) return false;
+    i.shaped_bytes -= entry.first.text.size();
+    return true;
+  });
+  ++i.frame;
 }
 
 const GlyphAtlas& TextEngine::atlas() const { return impl_->atlas; }

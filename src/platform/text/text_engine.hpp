@@ -62,6 +62,11 @@ class TextEngine {
   void append_quads(std::string_view text, const TextStyle& style, float x, float y,
                     float scale_factor, std::vector<GlyphQuad>& out);
 
+  // Paragraphs once shaped are kept for the layouts that follow. A frame of a user interface ends
+  // with this: what the frame did not lay out is let go, so the kept shapes follow what is on
+  // screen.
+  void end_frame();
+
   const GlyphAtlas& atlas() const;
   GlyphAtlas& atlas();
 

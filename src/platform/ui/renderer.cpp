@@ -232,6 +232,7 @@ void Renderer::render(const DrawList& list, WGPUTextureView target, uint32_t wid
     if (text_.atlas().generation() == generation) break;
   }
   upload_atlas();
+  text_.end_frame();
 
   WGPUQueue queue = gpu_->queue();
   Globals globals{

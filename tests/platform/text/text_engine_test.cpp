@@ -408,11 +408,18 @@ TEST_F(TextEngineTest, GlyphsInUseCostNoRasterisingNorAllocation) {
     engine.layout(text, s, 0, 0, layout);
     engine.append_quads(layout, 2, quads);
     engine.measure(text, s);
+    engine.end_frame();
   }
   EXPECT_EQ(testing::stop_counting_allocations(), 0);
   EXPECT_EQ(quads, first);
   EXPECT_FALSE(engine.atlas().take_dirty());
   EXPECT_EQ(engine.atlas().generation(), generation);
+
+  // A frame that does not lay the text out lets its shapes go: the next layout shapes it again.
+  engine.end_frame();
+  testing::start_counting_allocations();
+  engine.layout(text, s, 0, 0, layout);
+  EXPECT_GT(testing::stop_counting_allocations(), 0);
 }
 
 TEST_F(TextEngineTest, DifferentFontsGiveDifferentGlyphs) {
