@@ -193,8 +193,10 @@ Result<Ok, IoError> save_animation_file(std::string_view text) {
 
   auto created = create_beside(target);
   if (!created) return Err(std::move(created).error());
-  auto [fd, temporary] = std::move(created).value();
+  auto [fd, temporary_path] = std::move(created).value();
   Descriptor file(fd);
+  // A variable of its own: clang before version 16 cannot capture a structured binding.
+  const std::filesystem::path temporary = std::move(temporary_path);
   const auto failed = [&temporary](IoError error) -> Result<Ok, IoError> {
     ::unlink(temporary.c_str());
     return Err(std::move(error));

@@ -213,7 +213,7 @@ TEST_F(Highlights, SocketsAreInputsInNodeOrderThenOutputs) {
   // 2 + 4 + 1 inputs, then the outputs of Add and LineStep (Output has none).
   ASSERT_EQ(list.size(), 9u);
   EXPECT_EQ(list[0].position, (Vec2{-0.95f, 0.3f}));
-  EXPECT_EQ(list[2].position, Vec2(4, 0) + port_positions::input_offset(F::LineStep, 0));
+  EXPECT_EQ(list[2].position, (Vec2{4, 0} + port_positions::input_offset(F::LineStep, 0)));
   EXPECT_EQ(list[6].position, (Vec2{8 - 1.1f, 0}));
   EXPECT_EQ(list[7].position, (Vec2{0.95f, 0}));
   EXPECT_EQ(list[8].position, (Vec2{4.95f, 0}));

@@ -598,6 +598,7 @@ struct Ending {
   std::filesystem::path file;
 };
 struct EndingWitness {
+  explicit EndingWitness(Ending* e) : ending(e) {}
   Ending* ending;
   ~EndingWitness() { ending->ended_when_state_destroyed = ending->jobs_ended; }
 };
