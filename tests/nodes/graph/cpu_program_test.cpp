@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 
 #include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/graph_compiler.hpp"
@@ -21,6 +22,21 @@ CpuProgram program_of(const EditorGraph& g) {
 // An output fed straight from its literal.
 CpuProgram constant(float value) {
   return CpuProgram{{{F::Output, {Operand::literal(0)}}}, {}, {value}};
+}
+
+// Every form of operator new counts, and each one's memory goes back through its delete (the
+// sanitizer build checks that they pair).
+TEST(HeapAllocations, CountEveryFormOfOperatorNew) {
+  const long at_start = testing::heap_allocations();
+  int* volatile one = new int(1);
+  int* volatile many = new int[3];
+  int* volatile one_or_none = new (std::nothrow) int(2);
+  int* volatile many_or_none = new (std::nothrow) int[3];
+  EXPECT_EQ(testing::heap_allocations() - at_start, 4);
+  delete one;
+  delete[] many;
+  delete one_or_none;
+  delete[] many_or_none;
 }
 
 TEST(SampleGrid, ClampsAndTruncatesToBytes) {
