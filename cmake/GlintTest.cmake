@@ -28,6 +28,19 @@ function(glint_test name)
   endif()
 endfunction()
 
+# glint_test_environment(test [VAR=value...]): the environment of a test registered with add_test
+# (one that runs a program of the project some other way), with GLINT_SANITIZER_ENV added under
+# GLINT_SANITIZE as glint_test adds it.
+function(glint_test_environment test)
+  set(env ${ARGN})
+  if(GLINT_SANITIZE)
+    list(APPEND env ${GLINT_SANITIZER_ENV})
+  endif()
+  if(env)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
 # The sanitizer environment of a test run.
 set(GLINT_SANITIZER_ENV ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 if(EXISTS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
