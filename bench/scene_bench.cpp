@@ -11,10 +11,8 @@
 // the device's caches of modules and pipelines do not answer it.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "nodes/graph/graph_compiler.hpp"
@@ -27,21 +25,7 @@
 #include "scene/scene_inputs.hpp"
 #include "scene/scene_program.hpp"
 #include "simulation/support/generated_script.hpp"
-
-namespace {
-std::atomic<std::int64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return p;
-}
-// The replacement pair allocates with malloc and frees with free; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.hpp"
 
 namespace glint::scene {
 namespace {
@@ -105,15 +89,15 @@ void BM_SceneFrame(benchmark::State& state) {
   for (auto _ : state) {
     const Duration t = start + Duration::from_nanos(16'666'667) * (frame % 540);
     const auto begin = std::chrono::steady_clock::now();
-    const std::int64_t a0 = allocations.load(std::memory_order_relaxed);
+    const std::int64_t a0 = glint::testing::heap_allocations();
     update_scene_at(sources, scene, t);
     auto primitive = draw_scene(scene, Scene::Clock::now());
-    const std::int64_t a1 = allocations.load(std::memory_order_relaxed);
+    const std::int64_t a1 = glint::testing::heap_allocations();
     pipeline.prepare(*primitive, context().device(), context().queue(), bounds);
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context().device(), nullptr));
     pipeline.render(encoder.get(), target.view.get(), clip);
     gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    const std::int64_t a2 = allocations.load(std::memory_order_relaxed);
+    const std::int64_t a2 = glint::testing::heap_allocations();
     primitive.reset();
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());

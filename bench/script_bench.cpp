@@ -2,28 +2,13 @@
 // of the production's own. Allocations are counted: sampling must make none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "nodes/script/timeline.hpp"
 #include "script_fixtures.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// Kept out of line so that the compiler does not pair them with its own allocation calls.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.hpp"
 
 namespace glint {
 namespace {
@@ -39,12 +24,12 @@ Timeline<Vec2> thirty_keys() {
 void BM_ValueAt(benchmark::State& state) {
   const Timeline<Vec2> t = thirty_keys();
   std::uint64_t nanos = 0;
-  const long before = allocations.load();
+  const long before = glint::testing::heap_allocations();
   for (auto _ : state) {
     nanos = (nanos + 7'777'777) % 150'000'000'000;
     benchmark::DoNotOptimize(t.value_at(Duration::from_nanos(nanos)));
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(glint::testing::heap_allocations() - before);
 }
 BENCHMARK(BM_ValueAt);
 
@@ -52,12 +37,12 @@ void BM_VisibilityAt(benchmark::State& state) {
   Timeline<bool> t;
   for (std::uint32_t k : {0u, 167u, 202u, 319u, 360u}) t.tree[Keyframe{k}] = k % 2 == 1;
   std::uint64_t nanos = 0;
-  const long before = allocations.load();
+  const long before = glint::testing::heap_allocations();
   for (auto _ : state) {
     nanos = (nanos + 7'777'777) % 150'000'000'000;
     benchmark::DoNotOptimize(t.visibility_at(Duration::from_nanos(nanos)));
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(glint::testing::heap_allocations() - before);
 }
 BENCHMARK(BM_VisibilityAt);
 
