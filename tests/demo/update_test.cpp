@@ -230,6 +230,20 @@ const UpdateCase update_cases[] = {
            EXPECT_FALSE(a.player.is_paused());
            EXPECT_EQ(a.player.appended(), 1u) << "the song queued at boot";
          }},
+    {.name = "BeginAfterTheQueuedSongPlayedOutQueuesItAgain",
+     .arrange =
+         [](App& a) {
+           a.player.set_position(Duration::from_millis(1900));
+           a.player.finish();
+         },
+     .sends = {{just(message::Begin{}), none}},
+     .check =
+         [](App& a) {
+           EXPECT_TRUE(a.demo.started);
+           EXPECT_FALSE(a.player.is_paused());
+           EXPECT_EQ(a.player.appended(), 2u);
+           EXPECT_EQ(a.player.position(), Duration::zero());
+         }},
     {.name = "EditorEventWhilePlayingIsDropped",
      .arrange = [](App& a) { a.send(message::Begin{}); },
      .sends = {{[](App& a) { return a.pointer_at(add_bubble); }, none}},
@@ -338,6 +352,7 @@ const UpdateCase update_cases[] = {
          [](App& a) {
            a.script.shader_visibility_history.tree[Keyframe{0}] = true;
            a.play_at(at_10_1);
+           a.player.set_position(Duration::from_secs(20));  // the key is the editor's tick
          },
      .sends = {{just(message::ToggleShaderVisibility{}), none},
                {just(message::ToggleShaderVisibility{}), none}},
@@ -357,6 +372,7 @@ const UpdateCase update_cases[] = {
      .arrange =
          [](App& a) {
            a.play_at(at_10_1);
+           a.player.set_position(Duration::from_secs(20));  // the key is the editor's tick
            a.editor.zoom = 7.0f;
          },
      .sends = {{just(message::KeyZoom{}), none}},
