@@ -190,10 +190,10 @@ std::size_t colours(const gpu::Image& image) {
   return seen.size();
 }
 
-// The title screen's success button: the theme's success colour, and while it is disabled that
-// colour at half opacity over the dark container (blended in linear light).
+// The title screen's success button, "begin".
 constexpr Rgb begin_colour{0x12, 0x66, 0x4f};
-constexpr Rgb disabled_colour{18, 75, 58};
+// The title screen's dark container.
+constexpr Rgb title_background{17, 17, 17};
 
 // Polls screenshots until `seen` holds, or the timeout passes; the last screenshot is kept.
 template <class Seen>
@@ -277,12 +277,14 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
   TemporaryFolder folder;
   Program program(folder.path);
 
-  // The title screen: "simulating ferrets..." first (the success button at half opacity), then
-  // "begin" (at full opacity; brighter under the pointer).
-  const auto simulating = wait_for_screen(
-      screen, 60s,
-      [](const gpu::Image& shot) { return region_of(shot, disabled_colour).pixels > 200; }, 0ms);
-  ASSERT_TRUE(simulating) << "the title screen while the walkers are simulated\n" << program.err();
+  // The title screen, then "begin" on it (brighter under the pointer). It says "simulating
+  // ferrets..." while the walkers are simulated, but the whole track is simulated in a fraction of
+  // a second, often before the window shows its first frame, so that state is not always there to
+  // be seen here (the view's tests cover it).
+  const auto title = wait_for_screen(screen, 60s, [](const gpu::Image& shot) {
+    return region_of(shot, title_background).pixels > int(shot.width * shot.height / 2);
+  });
+  ASSERT_TRUE(title) << "the title screen\n" << program.err();
   // The window took the pointer to its centre when it went fullscreen.
   xdotool("mousemove 1 1");
   const auto offered = wait_for_screen(screen, 120s, [](const gpu::Image& shot) {
