@@ -48,4 +48,8 @@ std::string scene_prelude(Interpolation interpolation) {
   return prelude;
 }
 
+std::string texture_blit_wgsl(Interpolation interpolation) {
+  return scene_prelude(interpolation) + '\n' + std::string(text(shaders::texture_blit()));
+}
+
 }  // namespace glint::scene

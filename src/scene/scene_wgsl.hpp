@@ -33,4 +33,9 @@ std::string_view hash_wgsl();
 // shading library and the hash. `VertexOutput.xy` is interpolated as given.
 std::string scene_prelude(Interpolation interpolation);
 
+// The scene prelude and `vs_main`/`fs_main` that copy the texture at group 0 binding 0 (sampled
+// with binding 1) into the viewport: how the intro and the node view put their finished image
+// into the frame.
+std::string texture_blit_wgsl(Interpolation interpolation);
+
 }  // namespace glint::scene

@@ -140,10 +140,6 @@ std::string tube_compute_wgsl() {
   return joined({text(shaders::tube_header()), text(shaders::noodles())});
 }
 
-std::string intro_blit_wgsl(scene::Interpolation interpolation) {
-  return joined({scene::scene_prelude(interpolation), text(shaders::blit())});
-}
-
 std::optional<std::string> vertex_storage_shortfall(std::uint32_t max_storage_buffers_in_vertex) {
   if (max_storage_buffers_in_vertex >= 1) return std::nullopt;
   return std::string(
@@ -329,7 +325,7 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
   gpu::PipelineLayout blit_pipeline_layout(
       wgpuDeviceCreatePipelineLayout(device, &blit_pipeline_layout_descriptor));
   gpu::ShaderModule blit =
-      checked_module(context, "Intro Blit Vertex Shader", intro_blit_wgsl(interpolation));
+      checked_module(context, "Intro Blit Vertex Shader", scene::texture_blit_wgsl(interpolation));
   const WGPUFragmentState blit_fragment{.module = blit.get(),
                                         .entryPoint = gpu::to_wgpu("fs_main"),
                                         .targetCount = 1,

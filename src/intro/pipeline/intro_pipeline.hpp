@@ -61,7 +61,6 @@ std::string character_vertex_wgsl(scene::Interpolation interpolation);
 std::string character_fragment_wgsl(scene::Interpolation interpolation);
 std::string tube_render_wgsl();
 std::string tube_compute_wgsl();
-std::string intro_blit_wgsl(scene::Interpolation interpolation);
 
 // Why the device cannot draw the tubes, if it cannot: their vertex shader reads the segments from
 // a storage buffer, which needs at least one storage buffer in the vertex stage.

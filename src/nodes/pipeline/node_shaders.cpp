@@ -54,7 +54,7 @@ std::string node_program_source(NodeProgram program, scene::Interpolation interp
     case NodeProgram::PreviewTray:
       return join({header, text(shaders::preview_tray())});
     case NodeProgram::Blit:
-      return join({scene::scene_prelude(interpolation), text(shaders::blit())});
+      return scene::texture_blit_wgsl(interpolation);
     case NodeProgram::DualKawase:
       return std::string(text(shaders::dual_kawase()));
     case NodeProgram::PreviewVertex:

@@ -1,5 +1,5 @@
-// Copies the node image into the frame, stretched over the viewport (the widget's clip
-// rectangle); the image's rows run from the top.
+// Copies an image into the frame, stretched over the viewport (the widget's clip rectangle); the
+// image's rows run from the top. Follows the scene prelude, whose vertex structures it uses.
 @group(0) @binding(0) var texture: texture_2d<f32>;
 @group(0) @binding(1) var tex_sampler: sampler;
 
