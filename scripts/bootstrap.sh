@@ -5,6 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
+# Besides the libraries: the programs the build and the tests start (xvfb-run for the window
+# tests, xdotool for the end-to-end test's input, python3 for the generated WebGPU ABI test).
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,7 +15,7 @@ debian_packages=(
   libfreetype-dev libharfbuzz-dev libstb-dev
   libspdlog-dev libfmt-dev
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
-  xvfb xauth
+  xvfb xauth xdotool python3
 )
 # The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)
