@@ -75,6 +75,7 @@ Stack editor_layout(const Demo& demo) {
   Row text_column;
   text_column.push(Space(Length::fill_portion(2), Length::fill()));
   text_column.push(ui::TextEditor<DemoMessage>(demo.shader_text)
+                       .id("editor")
                        .line_height(1.3f)
                        .padding(ui::Padding::all(5))
                        .width(Length::fill())

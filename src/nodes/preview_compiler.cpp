@@ -18,7 +18,7 @@ class GpuPreviewCompiler final : public PreviewCompiler {
       const std::string& program) const override {
     auto module = gpu::compile_wgsl(*context_, program, "Node Preview Shader");
     if (!module) return Err(std::move(module).error());
-    return std::make_shared<const PreviewModule>(PreviewModule{std::move(module).value()});
+    return std::make_shared<const PreviewModule>(PreviewModule{std::move(module).value(), program});
   }
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/context.hpp"
@@ -9,9 +10,11 @@
 namespace glint::nodes {
 
 // A preview program compiled on the GPU device: what the node pipeline makes its preview render
-// pipeline from.
+// pipeline from. The program's text stays with it: it has been parsed and validated once, so a
+// module made from it again cannot fail.
 struct PreviewModule {
   gpu::ShaderModule module;
+  std::string program;
 };
 
 // Compiles preview programs with compile_wgsl on the context's device, each module labelled

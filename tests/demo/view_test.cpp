@@ -163,6 +163,10 @@ TEST_F(View, TheIntroGivesWayToTheSceneAt25_5Seconds) {
   draw({1920, 1080});
   EXPECT_EQ(primitives(), (std::vector<std::string>{"scene", "graph"}));
   EXPECT_EQ(stack().children.size(), 4u) << "scene, shader text, node graph, canvas";
+  // The shader text is the widget "editor", in the right third.
+  const ui::LayoutNode* editor = stack().find("editor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->bounds, (ui::Rectangle{1280, 0, 640, 1080}));
 }
 
 TEST_F(View, TheShaderTextFadesWithItsVisibilityKeys) {

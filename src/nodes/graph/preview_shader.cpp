@@ -147,7 +147,10 @@ Result<std::shared_ptr<const nodes::PreviewModule>, std::string> compile_preview
 PreviewShader initial_preview_shader(const PreviewCompiler& compiler, const EditorGraph& graph,
                                      std::chrono::steady_clock::time_point id) {
   PreviewShader preview{.version = {.id = id, .generation = 0}, .shader = nullptr};
-  if (auto module = compile_preview(compiler, graph)) preview.shader = std::move(module).value();
+  // A boot graph whose preview does not compile starts without a preview, silently.
+  if (auto module = compiler.compile(preview_program(graph))) {
+    preview.shader = std::move(module).value();
+  }
   return preview;
 }
 

@@ -59,7 +59,7 @@ std::string inspector_shader(const EditorGraph& graph);
 std::string preview_program(const EditorGraph& graph);
 
 // The preview made at boot: generation 0 with the given id, and the module compiled from the
-// graph's preview program, absent if that fails (the compiler's text is then printed as below).
+// graph's preview program, absent if that fails (nothing is printed then).
 PreviewShader initial_preview_shader(const PreviewCompiler& compiler, const EditorGraph& graph,
                                      std::chrono::steady_clock::time_point id);
 

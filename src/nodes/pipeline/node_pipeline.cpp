@@ -211,14 +211,16 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, WGPUTextureFormat format,
 }
 
 // Compilation problems go to the device's error log, like every other creation error here.
-gpu::ShaderModule create_module(WGPUDevice device, NodeProgram program,
-                                scene::Interpolation interpolation) {
-  const std::string source = node_program_source(program, interpolation);
+gpu::ShaderModule wgsl_module(WGPUDevice device, std::string_view source, std::string_view label) {
   WGPUShaderSourceWGSL wgsl{.chain = {.next = nullptr, .sType = WGPUSType::ShaderSourceWGSL},
                             .code = to_wgpu(source)};
-  const WGPUShaderModuleDescriptor descriptor{.nextInChain = &wgsl.chain,
-                                              .label = to_wgpu(label(program))};
+  const WGPUShaderModuleDescriptor descriptor{.nextInChain = &wgsl.chain, .label = to_wgpu(label)};
   return gpu::ShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
+}
+
+gpu::ShaderModule create_module(WGPUDevice device, NodeProgram program,
+                                scene::Interpolation interpolation) {
+  return wgsl_module(device, node_program_source(program, interpolation), label(program));
 }
 
 gpu::Buffer create_buffer(WGPUDevice device, std::string_view label, std::uint64_t size,
@@ -428,13 +430,15 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
       gpu::create_texture(device, 1, 1, p.sample_count_, format, false, 1, "Node MSAA texture");
   std::tie(p.resolve_texture_, p.resolve_view_) =
       gpu::create_texture(device, 1, 1, 1, format, true, 3, "Node resolve texture");
+  p.make_mip_views();
   p.blit_layout_ =
       texture_layout(device, "Node Blit Bind Group Layout", WGPUSamplerBindingType::NonFiltering);
   p.blur_layout_ =
       texture_layout(device, "Node Blur Bind Group Layout", WGPUSamplerBindingType::Filtering);
   p.blit_sampler_ = sampler(device, WGPUFilterMode::Nearest);
   p.blur_sampler_ = sampler(device, WGPUFilterMode::Linear);
-  p.make_target_bindings(device);
+  p.make_blit_bind_group(device);
+  p.make_blur_bind_groups(device);
 
   const gpu::ShaderModule blit = module(NodeProgram::Blit);
   const gpu::ShaderModule blur = module(NodeProgram::DualKawase);
@@ -466,7 +470,7 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
   return p;
 }
 
-void NodePipeline::make_target_bindings(WGPUDevice device) {
+void NodePipeline::make_mip_views() {
   mip_views_.clear();
   const std::uint32_t levels = wgpuTextureGetMipLevelCount(resolve_texture_.get());
   for (std::uint32_t level = 1; level < levels; ++level) {
@@ -479,6 +483,9 @@ void NodePipeline::make_target_bindings(WGPUDevice device) {
                                                .aspect = WGPUTextureAspect::All};
     mip_views_.emplace_back(wgpuTextureCreateView(resolve_texture_.get(), &descriptor));
   }
+}
+
+void NodePipeline::make_blur_bind_groups(WGPUDevice device) {
   blur_bind_groups_.clear();
   blur_bind_groups_.push_back(texture_group(device, "Node Blur Bind Group", blur_layout_.get(),
                                             resolve_view_.get(), blur_sampler_.get()));
@@ -486,6 +493,9 @@ void NodePipeline::make_target_bindings(WGPUDevice device) {
     blur_bind_groups_.push_back(texture_group(device, "Node Blur Bind Group", blur_layout_.get(),
                                               view.get(), blur_sampler_.get()));
   }
+}
+
+void NodePipeline::make_blit_bind_group(WGPUDevice device) {
   blit_bind_group_ = texture_group(device, "Node Blit Bind Group", blit_layout_.get(),
                                    resolve_view_.get(), blit_sampler_.get());
 }
@@ -514,8 +524,7 @@ void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, W
   wgpuQueueWriteBuffer(queue, uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
 
   if (primitive.preview_shader && primitive.preview_shader->shader) {
-    update_preview(device, primitive.preview_shader->shader->module.get(),
-                   primitive.preview_shader->version);
+    update_preview(device, *primitive.preview_shader->shader, primitive.preview_shader->version);
   }
 
   std::span<const float> literals = primitive.literals;
@@ -570,15 +579,19 @@ void NodePipeline::resize(WGPUDevice device, std::uint32_t width, std::uint32_t 
       gpu::create_texture(device, w, h, 1, format_, true, 3, "Node Resolve Texture");
   width_ = width;
   height_ = height;
-  make_target_bindings(device);
+  make_mip_views();
+  make_blur_bind_groups(device);
+  make_blit_bind_group(device);
 }
 
-void NodePipeline::update_preview(WGPUDevice device, WGPUShaderModule module,
+void NodePipeline::update_preview(WGPUDevice device, const PreviewModule& preview,
                                   const ShaderVersion& version) {
   if (version == preview_version_) return;
+  const gpu::ShaderModule fragment =
+      wgsl_module(device, preview.program, "Node Hover Preview Fragment Shader");
   preview_pipeline_ = create_pipeline(
       device, format_,
-      preview_row(node_layout_.get(), preview_vertex_module_.get(), module, sample_count_));
+      preview_row(node_layout_.get(), preview_vertex_module_.get(), fragment.get(), sample_count_));
   preview_version_ = version;
 }
 

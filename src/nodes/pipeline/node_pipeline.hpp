@@ -90,9 +90,11 @@ class NodePipeline {
   // differs from the current one. A zero width or height makes 1-pixel targets.
   void resize(WGPUDevice device, std::uint32_t width, std::uint32_t height);
 
-  // Rebuilds the preview pipeline with the given compiled preview program (it is used as it is,
-  // never compiled again) when its version differs from the one the pipeline was built for.
-  void update_preview(WGPUDevice device, WGPUShaderModule module, const ShaderVersion& version);
+  // Rebuilds the preview pipeline when the version differs from the one the pipeline was built
+  // for: with a module of its own, "Node Hover Preview Fragment Shader", made from the compiled
+  // preview program (validated when it was compiled, so making it again cannot fail).
+  void update_preview(WGPUDevice device, const PreviewModule& preview,
+                      const ShaderVersion& version);
 
   // Records the passes; always succeeds (device errors go to the GPU error log).
   bool render(WGPUTextureView target, WGPUCommandEncoder encoder, ClipRect clip) const;
@@ -118,7 +120,11 @@ class NodePipeline {
 
  private:
   NodePipeline() = default;
-  void make_target_bindings(WGPUDevice device);
+  // What reads the resolve texture, remade with it: a view of each mip level from 1 on, the blur
+  // bind groups (level 0, then each mip view) and the blit bind group.
+  void make_mip_views();
+  void make_blur_bind_groups(WGPUDevice device);
+  void make_blit_bind_group(WGPUDevice device);
   WGPUTextureView level_view(std::uint32_t level) const;
 
   std::vector<gpu::TextureView> mip_views_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/geometry.hpp"
@@ -92,6 +94,16 @@ struct Limits {
 struct LayoutNode {
   Rectangle bounds;
   std::vector<LayoutNode> children;
+  // The id of the widget laid out here, if it has one.
+  std::string id = {};
+
+  // The first node of the tree, depth first, whose widget has the id; null when none has.
+  const LayoutNode* find(std::string_view widget_id) const {
+    if (id == widget_id) return this;
+    for (const auto& c : children)
+      if (const LayoutNode* found = c.find(widget_id)) return found;
+    return nullptr;
+  }
 
   static LayoutNode leaf(Size s) { return {{0, 0, s.width, s.height}, {}}; }
   void move_to(Point p) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -33,9 +35,10 @@ class Shell {
 };
 
 // The part of a widget that outlives the view that built it (a button's pressed flag, an
-// editor's selection), matched to the new tree by position and widget type.
+// editor's selection), matched to the new tree by position, widget type and widget id.
 struct WidgetState {
   std::type_index tag = typeid(void);
+  std::string id;
   std::shared_ptr<void> state;
   std::vector<WidgetState> children;
 
@@ -74,6 +77,9 @@ class Widget {
 
   // Persistent state: the type it is matched by and a fresh instance of it.
   virtual std::type_index tag() const { return typeid(void); }
+  // The name a view gives a widget (empty for none): a widget of another id at the same place
+  // starts with fresh state, and the widget's layout node carries the id.
+  virtual std::string_view id() const { return {}; }
   virtual std::shared_ptr<void> make_state() const { return nullptr; }
   virtual std::vector<Element<Message>*> children() { return {}; }
 
@@ -103,8 +109,9 @@ class Element {
 
 template <class Message>
 void Widget<Message>::reconcile(WidgetState& state) {
-  if (state.tag != tag()) {
+  if (state.tag != tag() || state.id != id()) {
     state.tag = tag();
+    state.id = std::string(id());
     state.state = make_state();
     state.children.clear();
   }

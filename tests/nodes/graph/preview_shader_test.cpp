@@ -65,14 +65,13 @@ TEST(PreviewShader, RebuildsRaiseTheGenerationAndFailuresAreReported) {
   EXPECT_EQ(compiler.compiled(), 4);
 }
 
-TEST(PreviewShader, AFailedFirstBuildLeavesTheShaderAbsentAndIsPrinted) {
+TEST(PreviewShader, AFailedFirstBuildLeavesTheShaderAbsentAndPrintsNothing) {
   testing::CountingPreviewCompiler compiler;
   compiler.refuse = true;
   const auto boot = std::chrono::steady_clock::now();
   ::testing::internal::CaptureStdout();
   const PreviewShader preview = initial_preview_shader(compiler, sine_graph(), boot);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Could not compile preview shader: refused\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(preview.shader, nullptr);
   EXPECT_EQ(preview.version, (ShaderVersion{boot, 0}));
 }

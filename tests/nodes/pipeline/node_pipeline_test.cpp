@@ -105,8 +105,10 @@ TEST_F(NodePipelineTest, StartsWithOnePixelTargetsAndEmptyInstanceBuffers) {
   }
   EXPECT_EQ(calls.textures, (std::vector<std::string>{"Node Depth Texture", "Node MSAA texture",
                                                       "Node resolve texture"}));
-  EXPECT_EQ(GpuCalls::count(calls.bind_groups, "Node Blur Bind Group"), 1u);
-  EXPECT_EQ(GpuCalls::count(calls.bind_groups, "Node Blit Bind Group"), 1u);
+  // At creation the blit bind group comes before the one blur bind group of a 1 × 1 target.
+  EXPECT_EQ(calls.bind_groups,
+            (std::vector<std::string>{"Node & Link Uniform Bind Group", "Node Blit Bind Group",
+                                      "Node Blur Bind Group"}));
   EXPECT_EQ(calls.shader_modules.size(), node_program_count);
   EXPECT_EQ(calls.render_pipelines,
             (std::vector<std::string>{
@@ -287,15 +289,18 @@ TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(pipeline.preview_version(), first->version);
-  EXPECT_TRUE(gpu_calls().shader_modules.empty());  // the compiled program is used as it is
+  // A module of the pipeline's own, made from the compiled program.
+  EXPECT_EQ(gpu_calls().shader_modules,
+            std::vector<std::string>{"Node Hover Preview Fragment Shader"});
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);
 
-  auto module = gpu::compile_wgsl(context(), preview_program(graph));
+  const std::string program = preview_program(graph);
+  auto module = gpu::compile_wgsl(context(), program);
   ASSERT_TRUE(module);
-  p.preview_shader = std::make_shared<const PreviewShader>(
-      PreviewShader{{first->version.id, first->version.generation + 1},
-                    std::make_shared<const PreviewModule>(PreviewModule{std::move(*module)})});
+  p.preview_shader = std::make_shared<const PreviewShader>(PreviewShader{
+      {first->version.id, first->version.generation + 1},
+      std::make_shared<const PreviewModule>(PreviewModule{std::move(*module), program})});
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);

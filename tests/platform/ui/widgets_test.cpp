@@ -14,6 +14,7 @@
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
 #include "platform/ui/widgets/text.hpp"
+#include "platform/ui/widgets/text_editor.hpp"
 #include "test_fonts.hpp"
 
 namespace glint::ui {
@@ -287,6 +288,27 @@ TEST_F(WidgetsTest, WidgetStateSurvivesARebuildOfTheSameTree) {
   }
   UserInterface<M> rebuilt(view(), state, *ctx, {400, 300});
   EXPECT_EQ(send(rebuilt, ButtonReleased{MouseButton::Left}, Cursor::available(at)).size(), 1u);
+}
+
+TEST_F(WidgetsTest, AWidgetIdKeepsItsStateAndNamesItsLayoutNode) {
+  auto view = [](std::string id) {
+    return Element<M>(TextEditor<M>(EditorContent("fn main() {}")).id(std::move(id)));
+  };
+  const void* first = nullptr;
+  {
+    UserInterface<M> ui(view("editor"), state, *ctx, {400, 300});
+    first = state.state.get();
+    ASSERT_NE(ui.layout().find("editor"), nullptr);
+    EXPECT_EQ(ui.layout().find("editor")->bounds, (Rectangle{0, 0, 400, 300}));
+    EXPECT_EQ(ui.layout().find("other"), nullptr);
+  }
+  {
+    UserInterface<M> same(view("editor"), state, *ctx, {400, 300});
+    EXPECT_EQ(state.state.get(), first) << "the same id at the same place keeps its state";
+  }
+  UserInterface<M> renamed(view("other"), state, *ctx, {400, 300});
+  EXPECT_NE(state.state.get(), first) << "another id starts afresh";
+  EXPECT_NE(renamed.layout().find("other"), nullptr);
 }
 
 }  // namespace

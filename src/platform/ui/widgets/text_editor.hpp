@@ -46,6 +46,8 @@ class TextEditor final : public Widget<Message> {
  public:
   explicit TextEditor(EditorContent content) : content_(std::move(content)) {}
 
+  TextEditor& id(std::string widget_id) & { return id_ = std::move(widget_id), *this; }
+  TextEditor&& id(std::string widget_id) && { return std::move(id(std::move(widget_id))); }
   TextEditor& font(Font f) & { return font_ = std::move(f), *this; }
   TextEditor&& font(Font f) && { return std::move(font(std::move(f))); }
   TextEditor& size(float s) & { return size_ = s, *this; }
@@ -90,6 +92,7 @@ class TextEditor final : public Widget<Message> {
     std::vector<ColorSpan> spans;
   };
   std::type_index tag() const override { return typeid(State); }
+  std::string_view id() const override { return id_; }
   std::shared_ptr<void> make_state() const override { return std::make_shared<State>(); }
 
   LayoutNode layout(WidgetState& ws, Context& ctx, const Limits& limits) override {
@@ -102,7 +105,9 @@ class TextEditor final : public Widget<Message> {
         l.resolve(width_, height_,
                   {s.laid.bounds.width + padding_.horizontal(), content_h + padding_.vertical()});
     clamp_scroll(s, size.height);
-    return LayoutNode::leaf(size);
+    LayoutNode node = LayoutNode::leaf(size);
+    node.id = id_;
+    return node;
   }
 
   void draw(const WidgetState& ws, Context& ctx, DrawList& out, const Inherited&,
@@ -229,6 +234,7 @@ class TextEditor final : public Widget<Message> {
   }
 
   EditorContent content_;
+  std::string id_;
   std::optional<Font> font_;
   std::optional<float> size_;
   float line_height_ = 1.3f;
