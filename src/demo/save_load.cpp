@@ -1,13 +1,17 @@
 #include "demo/save_load.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/utf8.hpp"
@@ -66,6 +70,52 @@ std::filesystem::path save_destination() {
   return file;
 }
 
+// The name of a save's temporary file beside `target`: "." + its name + ".<pid>.<n>.tmp".
+std::string temporary_name(const std::filesystem::path& target, long pid, unsigned serial) {
+  return "." + target.filename().string() + "." + std::to_string(pid) + "." +
+         std::to_string(serial) + ".tmp";
+}
+
+// The process id in a save temporary's name, when `name` is one for `target`.
+std::optional<long> temporary_owner(const std::filesystem::path& target, std::string_view name) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  constexpr std::string_view suffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(suffix.size());
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  const auto digits = [](std::string_view s) {
+    return s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(name.substr(0, dot)) || !digits(name.substr(dot + 1))) return std::nullopt;
+  return std::stol(std::string(name.substr(0, dot)));
+}
+
+// Removes the temporaries that saves killed halfway left beside `target`: those of processes
+// that no longer run, and that nothing has written to for a minute (a save running elsewhere,
+// in another process namespace or on another machine sharing the folder, keeps writing its
+// file). The files of this process and of every running one are never touched.
+void remove_abandoned_temporaries(const std::filesystem::path& target) {
+  const std::filesystem::path folder =
+      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const std::optional<long> owner = temporary_owner(target, name);
+    if (!owner || *owner == ::getpid() || *owner <= 0) continue;
+    if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat status {};
+    if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+    if (now - modified < abandoned_temporary_age) continue;
+    ::unlink(entry.path().c_str());
+  }
+}
+
 // A file of a name that nothing else has, beside `target`, created for writing with the default
 // permissions.
 Result<std::pair<int, std::filesystem::path>, IoError> create_beside(
@@ -73,9 +123,7 @@ Result<std::pair<int, std::filesystem::path>, IoError> create_beside(
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path path =
-        target.parent_path() /
-        ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-         std::to_string(serial++) + ".tmp");
+        target.parent_path() / temporary_name(target, ::getpid(), serial++);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::pair(fd, path);
     if (errno != EEXIST) return Err(system_error(errno));
@@ -104,10 +152,24 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+IoError too_large() {
+  return IoError{LoadErrc::other, "The file is larger than " +
+                                      std::to_string(max_save_file_size / (1024 * 1024)) +
+                                      " MiB, far more than any script"};
+}
+
+// The whole file, refused as soon as it proves larger than max_save_file_size (by its size, or
+// by what reading it gives, for a file that grows or reports no size).
 Result<std::string, IoError> read_whole(const char* path) {
   const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Err(system_error(errno));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return Err(system_error(errno));
+  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > max_save_file_size) {
+    return Err(too_large());
+  }
   std::string text;
+  if (S_ISREG(status.st_mode)) text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -116,6 +178,7 @@ Result<std::string, IoError> read_whole(const char* path) {
       return Err(system_error(errno));
     }
     if (got == 0) return text;
+    if (text.size() + static_cast<std::size_t>(got) > max_save_file_size) return Err(too_large());
     text.append(buffer, static_cast<std::size_t>(got));
   }
 }
@@ -191,6 +254,7 @@ Result<Ok, IoError> save_animation_file(std::string_view text) {
     return Err(system_error(errno));
   }
 
+  remove_abandoned_temporaries(target);
   auto created = create_beside(target);
   if (!created) return Err(std::move(created).error());
   auto [fd, temporary_path] = std::move(created).value();
@@ -240,13 +304,32 @@ DemoMessage on_load_result(Result<AnimatedGraph, IoError> result) {
   return message::LoadFailed{};
 }
 
+namespace {
+
+// The body's result, or an error of kind "other" with the text of what it threw (a script too
+// deep or too large for memory, say).
+template <class T, class F>
+Result<T, IoError> guarded(F&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return Err(IoError{LoadErrc::other, e.what()});
+  } catch (...) {
+    return Err(IoError{LoadErrc::other, "unknown error"});
+  }
+}
+
+}  // namespace
+
 ui::Task<DemoMessage> save_task(std::string text) {
-  return ui::Task<DemoMessage>::blocking(
-      [text = std::move(text)] { return on_save_result(save_animation_file(text)); });
+  return ui::Task<DemoMessage>::blocking([text = std::move(text)] {
+    return on_save_result(guarded<Ok>([&] { return save_animation_file(text); }));
+  });
 }
 
 ui::Task<DemoMessage> load_task() {
-  return ui::Task<DemoMessage>::blocking([] { return on_load_result(load_animation_file()); });
+  return ui::Task<DemoMessage>::blocking(
+      [] { return on_load_result(guarded<AnimatedGraph>([] { return load_animation_file(); })); });
 }
 
 }  // namespace glint::demo

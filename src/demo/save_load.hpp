@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,12 @@ namespace glint::demo {
 // The file that holds the author's work, resolved against the working directory at the moment
 // of each save or load.
 inline constexpr std::string_view save_file_name = "save.ron";
+// A "save.ron" larger than this is refused before it is read: a script of the production is a
+// few hundred kilobytes.
+inline constexpr std::size_t max_save_file_size = std::size_t{256} * 1024 * 1024;
+// A save's temporary file that no running process owns and that nothing has written to for this
+// long was left by a save that was killed; the next save removes it.
+inline constexpr std::chrono::seconds abandoned_temporary_age{60};
 
 // Errors of loading that are not the system's: the bytes are not UTF-8 text, or the text is not
 // a script the editor can use (it does not read, or breaks what the editor relies on).
@@ -30,11 +38,13 @@ struct IoError {
 
 // Writes the script text to "save.ron", replacing the whole file or creating it. The text goes
 // to a new file beside it first, which is flushed to the disk and then renamed over "save.ron":
-// an interrupted or failed save leaves the old file as it was, and removes what it wrote. Blocks;
-// it runs on the executor's blocking workers.
+// an interrupted or failed save leaves the old file as it was, and removes what it wrote; the
+// temporaries of saves that were killed are removed by the next save. Blocks; it runs on the
+// executor's blocking workers.
 Result<Ok, IoError> save_animation_file(std::string_view text);
 
-// Reads "save.ron" as UTF-8 text and parses it. A script that does not read, or that the editor
+// Reads "save.ron" as UTF-8 text and parses it; a file over max_save_file_size is refused with
+// kind LoadErrc::other before it is read. A script that does not read, or that the editor
 // could not show (an output that is not an `Output` node visible from tick 0 on, a node whose
 // field timelines do not match its kind's input sockets, a link to a socket its target does not
 // have), is refused with kind LoadErrc::other. Blocks; it runs on the executor's blocking
@@ -48,9 +58,11 @@ DemoMessage on_save_result(Result<Ok, IoError> result);
 // `LoadFailed`.
 DemoMessage on_load_result(Result<AnimatedGraph, IoError> result);
 
-// The save task: writes the text on a blocking worker and delivers on_save_result's message.
+// The save task: writes the text on a blocking worker and delivers on_save_result's message. What
+// the work throws is its error, of kind LoadErrc::other with the exception's text.
 ui::Task<DemoMessage> save_task(std::string text);
 // The load task: reads the script on a blocking worker and delivers on_load_result's message.
+// What the work throws is its error, of kind LoadErrc::other with the exception's text.
 ui::Task<DemoMessage> load_task();
 
 }  // namespace glint::demo

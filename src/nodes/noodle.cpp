@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/fatal.hpp"
 #include "nodes/port_positions.hpp"
@@ -11,13 +10,6 @@ namespace glint::nodes {
 namespace {
 
 float length(Vec2 v) { return std::sqrt(length_squared(v)); }
-
-// Saturating conversion: negative and NaN give 0, values past the range its maximum.
-std::uint32_t segment_count(float segments) {
-  if (!(segments > 0.0f)) return 0;
-  if (segments >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(segments);
-}
 
 // The unit tangent at t. Where the curve stops for an instant (a link whose ends are straight
 // above each other has a zero first derivative at both ends) the segment's own direction stands
@@ -51,11 +43,11 @@ void for_each_noodle(const EditorGraph& graph, LinkIndex moving, Vec2 point, F&&
 // The segments of every link, then those of `extra` (when given), in a list allocated once.
 std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
                                 const Noodle* extra) {
-  std::size_t count = extra != nullptr ? segment_count(extra->segments) : 0;
+  std::size_t count = extra != nullptr ? drawn_segments(*extra) : 0;
   for_each_noodle(graph, moving, point,
-                  [&](const Noodle& noodle) { count += segment_count(noodle.segments); });
+                  [&](const Noodle& noodle) { count += drawn_segments(noodle); });
   std::vector<LinkInstance> out;
-  out.reserve(std::max<std::size_t>(4, count));
+  out.reserve(std::clamp<std::size_t>(count, 4, link_list_limit));
   for_each_noodle(graph, moving, point,
                   [&](const Noodle& noodle) { noodle_segments(noodle, out); });
   if (extra != nullptr) noodle_segments(*extra, out);
@@ -98,15 +90,26 @@ std::optional<Noodle> dummy_noodle(const NodeGraph& nodes, NodeIndex node, std::
   return noodle_between(point, port_positions::input(*target, socket));
 }
 
-void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out) {
-  const std::uint32_t n = segment_count(noodle.segments);
+std::uint32_t drawn_segments(const Noodle& noodle) {
+  // Saturating: negative and NaN give 0.
+  if (!(noodle.segments > 0.0f)) return 0;
+  if (noodle.segments >= static_cast<float>(max_segments_per_link)) return max_segments_per_link;
+  return static_cast<std::uint32_t>(noodle.segments);
+}
+
+void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out, std::size_t limit) {
+  if (out.size() >= limit) return;
+  const std::uint32_t n =
+      static_cast<std::uint32_t>(std::min<std::size_t>(drawn_segments(noodle), limit - out.size()));
   if (n == 0) return;
+  // Below the cap the noodle's own segment count, a whole number, is the divisor.
+  const float divisor = static_cast<float>(drawn_segments(noodle));
   // Each knot's point and tangent serve the segments on both sides of it.
   Vec2 start = noodle.at(0.0f);
-  Vec2 end = noodle.at(1.0f / noodle.segments);
+  Vec2 end = noodle.at(1.0f / divisor);
   Vec2 start_direction = unit_tangent(noodle, 0.0f, end - start);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const float t1 = static_cast<float>(i + 1) / noodle.segments;
+    const float t1 = static_cast<float>(i + 1) / divisor;
     if (i != 0) end = noodle.at(t1);
     const Vec2 end_direction = unit_tangent(noodle, t1, end - start);
     out.push_back(LinkInstance{

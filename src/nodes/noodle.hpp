@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -33,6 +34,14 @@ struct Noodle {
 inline constexpr float noodle_width = 0.05f;
 // Graph units of link per tube segment.
 inline constexpr float noodle_segment_length = 0.2f;
+// A link is drawn with at most this many segments, however far apart its ends are (a node at
+// 1e30, a pointer far out of a zoomed-out view): a curve of a few hundred segments looks the same
+// as one of millions. Links shorter than 102.4 graph units keep one segment per 0.2 units.
+inline constexpr std::uint32_t max_segments_per_link = 512;
+// The link lists stop growing one segment past what the link instance buffer holds, so that
+// whatever the graph, a frame's links cost a bounded amount and the upload still sees that they
+// did not all fit.
+inline constexpr std::size_t link_list_limit = max_link_segments + 1;
 // Written into every link segment (the link shader draws the wire colour instead).
 inline constexpr std::array<float, 3> link_colour = {0.332f, 0.107f, 0.07f};
 
@@ -53,11 +62,17 @@ std::optional<std::pair<LinkIndex, Noodle>> noodle_curve(const EditorGraph& grap
 std::optional<Noodle> dummy_noodle(const NodeGraph& nodes, NodeIndex node, std::uint32_t socket,
                                    Vec2 point);
 
-// Appends one tube segment per whole segment of the noodle: segment i runs from B(i / segments)
-// to B((i + 1) / segments) with the unit tangents there. A noodle shorter than 0.2 has none.
-void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out);
+// The number of tube segments the noodle is drawn with: its whole segments, at most
+// max_segments_per_link (none for a noodle shorter than 0.2, or one whose length is not a number).
+std::uint32_t drawn_segments(const Noodle& noodle);
 
-// The segments of every link, in link index order.
+// Appends one tube segment per drawn segment n of the noodle: segment i runs from B(i / n) to
+// B((i + 1) / n) with the unit tangents there. A noodle shorter than 0.2 has none. Appends
+// nothing once `out` holds `limit` segments.
+void noodle_segments(const Noodle& noodle, std::vector<LinkInstance>& out,
+                     std::size_t limit = link_list_limit);
+
+// The segments of every link, in link index order (at most link_list_limit of them).
 std::vector<LinkInstance> collect_link_instances(const EditorGraph& graph);
 // As above, with link `moving` re-curved from its start to `point` (its input end is dragged).
 std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& graph,

@@ -51,17 +51,23 @@ AnimatedGraph four_node_script() {
   return script;
 }
 
-Booted boot_text(std::string_view script, std::span<const std::uint8_t> song) {
+TestAssets test_assets(std::string script, std::span<const std::uint8_t> song) {
+  auto text = std::make_unique<const std::string>(std::move(script));
   auto player = std::make_unique<audio::testing::TestPlayer>();
   audio::testing::TestPlayer* handle = player.get();
   auto shared = std::make_shared<std::unique_ptr<audio::testing::TestPlayer>>(std::move(player));
-  BootAssets assets{script,
+  BootAssets assets{*text,
                     [shared, song]() -> Result<audio::Audio, std::string> {
                       return audio::Audio(std::move(*shared), song);
                     },
                     load_character_bind_positions()};
-  auto [demo, first] = Demo::create(headless_context(), assets);
-  return Booted{std::move(demo), std::move(first), handle};
+  return TestAssets{std::move(text), std::move(assets), handle};
+}
+
+Booted boot_text(std::string_view script, std::span<const std::uint8_t> song) {
+  TestAssets test = test_assets(std::string(script), song);
+  auto [demo, first] = Demo::create(headless_context(), test.assets);
+  return Booted{std::move(demo), std::move(first), test.player};
 }
 
 Booted boot(const AnimatedGraph& script, std::span<const std::uint8_t> song) {

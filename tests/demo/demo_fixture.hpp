@@ -23,6 +23,16 @@ std::shared_ptr<const gpu::Context> headless_context();
 // zoom 10 keyed at tick 0; no texts and no goals.
 AnimatedGraph four_node_script();
 
+// What the application boots from in a test: the script's text (kept here), a test player over
+// `song` that boot opens as its sound track and whose clock the test sets, and the character's
+// bind positions. The assets refer to the script, so they must not outlive this record.
+struct TestAssets {
+  std::unique_ptr<const std::string> script;
+  BootAssets assets;
+  audio::testing::TestPlayer* player;
+};
+TestAssets test_assets(std::string script, std::span<const std::uint8_t> song = tones());
+
 // A booted application whose player the test drives.
 struct Booted {
   Demo demo;

@@ -399,11 +399,32 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
   ASSERT_TRUE(program.wait_for_output("Load error: ", 60s)) << program.out();
   EXPECT_FALSE(program.exited());
 
-  // A save asked for just before quitting is finished before the program ends.
+  // A script whose node lies 10^30 graph units away loads, and the node view goes on drawing it.
+  const std::string far_node =
+      "(source: (nodes: [\n"
+      "  (function: Output, visible: Infinite((start: (0))), movements: (tree: {(0): (0.0, 0.0)}),"
+      " fields: [(tree: {(0): 0.0})]),\n"
+      "  (function: InputX, visible: Infinite((start: (0))), movements: (tree: {(0): (1e30, 0.0)}),"
+      " fields: []),\n"
+      " ], node_holes: [], edge_property: directed,\n"
+      " edges: [Some((1, 0, (visible: Infinite((start: (0))), field_index: 0)))]),\n"
+      " output: 0, pan_history: (tree: {}), zoom_history: (tree: {}),\n"
+      " shader_visibility_history: (tree: {}), texts: [], goals: [])\n";
+  { std::ofstream(folder.path / "save.ron") << far_node; }
+  const int load_errors = Program::count(program.out(), "Load error: ");
+  xdotool("key F6");
+  std::this_thread::sleep_for(3s);
+  ASSERT_FALSE(program.exited()) << program.err();
+  EXPECT_EQ(Program::count(program.out(), "Load error: "), load_errors) << program.out();
+  const auto loaded = parse_animation(far_node);
+  ASSERT_TRUE(loaded);
+
+  // A save asked for just before quitting is finished, and reported, before the program ends.
   fs::remove(folder.path / "save.ron");
   xdotool("key F5 key Escape");
   EXPECT_EQ(program.wait_exit(120s), 0) << program.err();
-  EXPECT_EQ(parse_save(folder.path), edited);
+  EXPECT_EQ(parse_save(folder.path), *loaded);
+  EXPECT_TRUE(program.out().ends_with("Saving animation.\nSaved successfully!\n")) << program.out();
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -400,6 +401,71 @@ TEST_F(SaveLoad, ASaveKilledMidWriteLeavesTheOldFileIntact) {
     for (const std::string& name : leftovers(folder_)) fs::remove(folder_ / name);
   }
   EXPECT_TRUE(caught) << "no save was caught mid-write";
+}
+
+TEST_F(SaveLoad, ASaveFileOverTheBoundIsRefusedBeforeItIsRead) {
+  { std::ofstream file(std::string(save_file_name), std::ios::binary); }
+  // A sparse file: its size is over the bound without the bytes being there.
+  fs::resize_file(save_file_name, max_save_file_size + 1);
+  ::testing::internal::CaptureStdout();
+  const DemoMessage m = run(load_task());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Load error: The file is larger than 256 MiB, far more than any script\n");
+  EXPECT_TRUE(std::holds_alternative<message::LoadFailed>(m));
+}
+
+// The memory of the process is limited, so that reading the file runs out of it: what the load
+// throws becomes its error.
+TEST_F(SaveLoad, ALoadThatRunsOutOfMemoryIsALoadError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  write_file(save_file_name, std::string(96 << 20, ' '));
+  const std::string output = in_child([] {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (48u << 20);
+    ::setrlimit(RLIMIT_AS, &limit);
+    const DemoMessage m = run(load_task());
+    std::printf("%s\n", std::holds_alternative<message::LoadFailed>(m) ? "LoadFailed" : "other");
+  });
+  EXPECT_EQ(output, "Load error: std::bad_alloc\nLoadFailed\n");
+}
+
+// The temporaries that killed saves left behind go with the next save; those of running
+// processes, recent ones and other files stay.
+TEST_F(SaveLoad, ASaveRemovesTheTemporariesOfKilledSaves) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto temporary = [](long pid, int n) {
+    return "." + std::string(save_file_name) + "." + std::to_string(pid) + "." + std::to_string(n) +
+           ".tmp";
+  };
+  const std::string abandoned = temporary(gone, 3);
+  const std::string recent = temporary(gone, 4);
+  const std::string running = temporary(::getppid(), 1);
+  const std::string ours = temporary(::getpid(), 99);
+  const std::string other = "." + std::string(save_file_name) + ".notes";
+  for (const std::string& name : {abandoned, recent, running, ours, other}) {
+    write_file(name, "partial");
+  }
+  const auto old = fs::file_time_type::clock::now() - 2 * abandoned_temporary_age;
+  for (const std::string& name : {abandoned, running, ours, other}) fs::last_write_time(name, old);
+  fs::create_directory("." + std::string(save_file_name) + "." + std::to_string(gone) + ".5.tmp");
+
+  ASSERT_TRUE(save_animation_file("text"));
+  EXPECT_EQ(read_file(save_file_name), "text");
+  auto left = leftovers(folder_);
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {
+      recent, running, ours, other,
+      "." + std::string(save_file_name) + "." + std::to_string(gone) + ".5.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

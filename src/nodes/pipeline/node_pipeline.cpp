@@ -8,7 +8,6 @@
 #include <limits>
 #include <tuple>
 
-#include "core/fatal.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
@@ -296,10 +295,13 @@ void write(WGPUQueue queue, WGPUBuffer buffer, std::span<const T> records) {
   wgpuQueueWriteBuffer(queue, buffer, 0, records.data(), records.size_bytes());
 }
 
+// Writes as many of the records as the buffer holds; false when some did not fit.
 template <class T>
-void upload(WGPUQueue queue, InstanceBuffer& buffer, std::span<const T> records) {
-  buffer.length = records.size();
-  write(queue, buffer.buffer.get(), records);
+bool upload(WGPUQueue queue, InstanceBuffer& buffer, std::span<const T> records) {
+  const std::span<const T> fitting = records.first(std::min(records.size(), buffer.max_length));
+  buffer.length = fitting.size();
+  write(queue, buffer.buffer.get(), fitting);
+  return fitting.size() == records.size();
 }
 
 }  // namespace
@@ -506,10 +508,23 @@ WGPUTextureView NodePipeline::level_view(std::uint32_t level) const {
 
 void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
                            ui::Rectangle bounds, ui::Viewport viewport) {
-  if (!update_node_buffers(queue, primitive.symbol_variants, primitive.nodes, primitive.links,
-                           primitive.sockets, primitive.previews)) {
-    fatal("Too many nodes or link segments!");
+  const bool fitted = static_cast<bool>(update_node_buffers(queue, primitive.symbol_variants,
+                                                            primitive.nodes, primitive.links,
+                                                            primitive.sockets, primitive.previews));
+  // Said once when the graph outgrows the buffers, and again only after it has fitted once more.
+  if (!fitted && !instance_overflow_logged_) {
+    std::size_t symbols = 0;
+    for (const auto& list : primitive.symbol_variants) symbols = std::max(symbols, list.size());
+    spdlog::warn(
+        "Too many nodes or link segments: the node view draws what fits (nodes {} of {}, link "
+        "segments {} of {}, sockets {} of {}, previews {} of {}, symbols of one kind {} of {})",
+        std::min(primitive.nodes.size(), max_nodes), primitive.nodes.size(),
+        std::min(primitive.links.size(), max_link_segments), primitive.links.size(),
+        std::min(primitive.sockets.size(), max_sockets), primitive.sockets.size(),
+        std::min(primitive.previews.size(), max_previews), primitive.previews.size(),
+        std::min(symbols, max_symbols_per_kind), symbols);
   }
+  instance_overflow_logged_ = !fitted;
 
   resize(device, physical_pixels(bounds.width, viewport.scale_factor),
          physical_pixels(bounds.height, viewport.scale_factor));
@@ -546,23 +561,16 @@ Result<Ok, TooManyInstancesError> NodePipeline::update_node_buffers(
     WGPUQueue queue, const std::array<std::vector<SymbolInstance>, shader_function_count>& symbols,
     std::span<const NodeInstance> nodes, std::span<const LinkInstance> links,
     std::span<const SocketInstance> sockets, std::span<const PreviewInstance> previews) {
+  bool fitted = true;
   for (std::size_t k = 0; k < shader_function_count; ++k) {
-    if (symbols[k].size() > symbols_[k].instance_buffer.max_length) {
-      return Err(TooManyInstancesError{});
-    }
+    fitted &=
+        upload(queue, symbols_[k].instance_buffer, std::span<const SymbolInstance>(symbols[k]));
   }
-  if (links.size() > links_.max_length || sockets.size() > sockets_.max_length ||
-      previews.size() > previews_.max_length ||
-      nodes.size() > node_body_.instance_buffer.max_length) {
-    return Err(TooManyInstancesError{});
-  }
-  for (std::size_t k = 0; k < shader_function_count; ++k) {
-    upload(queue, symbols_[k].instance_buffer, std::span<const SymbolInstance>(symbols[k]));
-  }
-  upload(queue, links_, links);
-  upload(queue, sockets_, sockets);
-  upload(queue, previews_, previews);
-  upload(queue, node_body_.instance_buffer, nodes);
+  fitted &= upload(queue, links_, links);
+  fitted &= upload(queue, sockets_, sockets);
+  fitted &= upload(queue, previews_, previews);
+  fitted &= upload(queue, node_body_.instance_buffer, nodes);
+  if (!fitted) return Err(TooManyInstancesError{});
   return Ok{};
 }
 

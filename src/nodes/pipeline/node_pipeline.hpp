@@ -20,18 +20,11 @@ namespace glint::nodes {
 
 struct GraphPrimitive;
 
-// A list of instances did not fit its instance buffer.
+// A list of instances did not fit its instance buffer (the part that fits was written).
 struct TooManyInstancesError {
   bool operator==(const TooManyInstancesError&) const = default;
 };
 std::string to_string(const TooManyInstancesError&);
-
-// Instance capacities of the node view's buffers.
-inline constexpr std::size_t max_nodes = 4096;
-inline constexpr std::size_t max_symbols_per_kind = 256;
-inline constexpr std::size_t max_link_segments = 32768;
-inline constexpr std::size_t max_sockets = 1024;
-inline constexpr std::size_t max_previews = 256;
 
 // The clip rectangle of a frame, physical pixels as floats.
 struct ClipRect {
@@ -71,15 +64,15 @@ class NodePipeline {
   NodePipeline& operator=(NodePipeline&&) noexcept;
   ~NodePipeline();
 
-  // The frame's uploads: instances (a list over its capacity aborts with "Too many nodes or link
-  // segments!" before anything is written), the target size from the bounds and scale factor,
-  // the uniforms, the preview pipeline when the preview program's version changed, the literals
-  // and the two switches.
+  // The frame's uploads: instances (of a list over its capacity, what fits is drawn, and a
+  // warning is logged the first frame it happens), the target size from the bounds and scale
+  // factor, the uniforms, the preview pipeline when the preview program's version changed, the
+  // literals and the two switches.
   void prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
                ui::Rectangle bounds, ui::Viewport viewport);
 
-  // Checks every list against its capacity first and writes nothing when one does not fit;
-  // otherwise writes each list at the start of its buffer and records its length.
+  // Writes each list at the start of its buffer, as much of it as the buffer holds, and records
+  // the length written; TooManyInstancesError when a list did not fit whole.
   Result<Ok, TooManyInstancesError> update_node_buffers(
       WGPUQueue queue,
       const std::array<std::vector<SymbolInstance>, shader_function_count>& symbols,
@@ -173,6 +166,7 @@ class NodePipeline {
   bool blur_enabled_ = false;
   bool background_enabled_ = true;
   bool literal_overflow_logged_ = false;
+  bool instance_overflow_logged_ = false;
 };
 
 // The physical size of a widget: each side × the scale factor, rounded half away from zero and

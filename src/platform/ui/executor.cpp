@@ -1,8 +1,15 @@
 #include "platform/ui/executor.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+#include <exception>
 
 namespace glint::ui {
+
+void log_job_failure(const char* what) {
+  spdlog::error("A background task failed and delivers no result: {}", what);
+}
 
 void Executor::Pool::start(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -16,7 +23,13 @@ void Executor::Pool::start(std::size_t count) {
           job = std::move(jobs.front());
           jobs.pop_front();
         }
-        job();
+        try {
+          job();
+        } catch (const std::exception& e) {
+          log_job_failure(e.what());
+        } catch (...) {
+          log_job_failure("an exception that is not a std::exception");
+        }
       }
     });
   }

@@ -18,6 +18,8 @@ namespace glint::ui {
 // that have not started (a long computation must not hold up the end of the program), runs every
 // blocking job already queued (file work is short, and a save asked for just before the end must
 // still happen), waits for the running jobs and joins the threads.
+//
+// A job that throws ends there: the exception is logged and the worker goes on with the next.
 class Executor {
  public:
   using Job = UniqueFunction<void()>;
@@ -52,5 +54,8 @@ class Executor {
   Pool compute_;
   Pool blocking_;
 };
+
+// Logs that a background job ended with an exception instead of a result.
+void log_job_failure(const char* what);
 
 }  // namespace glint::ui

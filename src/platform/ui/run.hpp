@@ -73,6 +73,7 @@ Result<Ok, std::string> run(Application<State, Message> app, const Settings& set
     }
     win.set_cursor(session.mouse_interaction());
   }
+  session.end();
   return Ok{};
 }
 

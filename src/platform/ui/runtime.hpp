@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,10 +80,22 @@ class Runtime {
     return handled;
   }
 
+  // The end of the run, once the executor has shut down (so every file job queued and every job
+  // that was running has delivered): the results that arrived are handled by the update all the
+  // same, and so are the done steps that follow from them; worker steps are refused by the
+  // executor by now. Returns the number of updates run.
+  std::size_t finish() {
+    exit_requested_ = false;
+    const std::size_t handled = process();
+    exit_requested_ = true;
+    return handled;
+  }
+
   // Blocks until a worker result arrives or the timeout passes; true when one is waiting.
   bool wait_for_results(std::chrono::milliseconds timeout) {
     std::unique_lock lock(inbox_->mutex);
-    return inbox_->arrived.wait_for(lock, timeout, [&] { return !inbox_->entries.empty(); });
+    return inbox_->arrived.wait_for(
+        lock, timeout, [&] { return !inbox_->entries.empty() || inbox_->failed != 0; });
   }
 
   // Handles messages, waiting for the results of worker tasks, until no task is in flight any
@@ -116,12 +129,21 @@ class Runtime {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<Pending> entries;
+    // Tasks that ended with an exception: no message, and the rest of their chain is dropped.
+    std::size_t failed = 0;
     std::function<void()> wake;
     void post(Pending p) {
+      deliver([&] { entries.push_back(std::move(p)); });
+    }
+    void post_failure() {
+      deliver([&] { ++failed; });
+    }
+    template <class F>
+    void deliver(F&& add) {
       std::function<void()> w;
       {
         std::lock_guard lock(mutex);
-        entries.push_back(std::move(p));
+        add();
         w = wake;
       }
       arrived.notify_all();
@@ -134,6 +156,7 @@ class Runtime {
     {
       std::lock_guard lock(inbox_->mutex);
       arrived.swap(inbox_->entries);
+      in_flight_ -= std::exchange(inbox_->failed, 0);
     }
     for (auto& p : arrived) {
       --in_flight_;
@@ -184,8 +207,21 @@ class Runtime {
   };
 
   void spawn(UniqueFunction<Message()> work, std::deque<Step> rest, bool blocking) {
+    // A task whose work throws ends there (logged); it delivers no message.
     auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
-      inbox->post(Pending{work(), std::move(rest)});
+      std::optional<Message> result;
+      try {
+        result.emplace(work());
+      } catch (const std::exception& e) {
+        log_job_failure(e.what());
+      } catch (...) {
+        log_job_failure("an exception that is not a std::exception");
+      }
+      if (result) {
+        inbox->post(Pending{std::move(*result), std::move(rest)});
+      } else {
+        inbox->post_failure();
+      }
     };
     // An executor that is shutting down takes no more work: the task ends there.
     const bool queued =

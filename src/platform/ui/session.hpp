@@ -44,6 +44,9 @@ class Session {
     session->runtime_.emplace(session->executor_, std::move(state), session->app_.update,
                               session->app_.subscription);
     session->runtime_->run(std::move(task));
+    // The size the window opened at is the first the resize subscription hears, before the first
+    // frame: what the application sizes by the window (render targets) is right from the start.
+    session->announce_size();
     return session;
   }
 
@@ -51,6 +54,13 @@ class Session {
   // already queued and every running job finish, and only then are the state and the rest
   // destroyed.
   ~Session() { executor_.shutdown(); }
+
+  // Ends the application: the workers end as above, then the results they delivered meanwhile
+  // (a save asked for just before quitting) are handled by the update before the state goes.
+  void end() {
+    executor_.shutdown();
+    if (runtime_->finish() != 0) dirty_ = redraw_ = true;
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -89,9 +99,7 @@ class Session {
     scale_ = scale;
     context_->set_scale_factor(scale);
     dirty_ = redraw_ = true;
-    for (const auto& source : runtime_->subscription().sources())
-      if (auto* s = std::get_if<typename Subscription<Message>::Resizes>(&source))
-        runtime_->push(s->map(logical));
+    announce_size();
   }
 
   // A redraw is due: the frame subscription hears of it.
@@ -135,6 +143,12 @@ class Session {
 
  private:
   explicit Session(std::shared_ptr<const gpu::Context> gpu) : gpu_(std::move(gpu)) {}
+
+  void announce_size() {
+    for (const auto& source : runtime_->subscription().sources())
+      if (auto* s = std::get_if<typename Subscription<Message>::Resizes>(&source))
+        runtime_->push(s->map(logical_));
+  }
 
   UserInterface<Message>& interface() {
     if (dirty_ || !ui_) {

@@ -1,8 +1,14 @@
 #include "nodes/pipeline/node_pipeline.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include "gpu_calls.hpp"
 #include "node_view_frames.hpp"
@@ -138,7 +144,7 @@ Result<Ok, TooManyInstancesError> upload(NodePipeline& pipeline, WGPUQueue queue
                                       p.previews);
 }
 
-TEST_F(NodePipelineTest, EveryListFitsExactlyAtItsCapacityAndOneMoreWritesNothing) {
+TEST_F(NodePipelineTest, EveryListFitsExactlyAtItsCapacityAndOfOneMoreWhatFitsIsWritten) {
   NodePipeline pipeline = make();
   const Lengths full{256, 4096, 32768, 1024, 256};
   ASSERT_TRUE(upload(pipeline, context().queue(), with_lengths(full)));
@@ -159,9 +165,16 @@ TEST_F(NodePipelineTest, EveryListFitsExactlyAtItsCapacityAndOneMoreWritesNothin
       const auto result = upload(pipeline, context().queue(), with_lengths(lengths, kind));
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), TooManyInstancesError{});
-      EXPECT_TRUE(gpu_calls().writes.empty());
-      EXPECT_EQ(pipeline.links().length, 32768u);  // the last good upload stands
-      EXPECT_EQ(pipeline.symbols()[5].instance_buffer.length, 256u);
+      // Every list is written, the one over its capacity up to the capacity.
+      EXPECT_EQ(gpu_calls().writes.size(), 20u);
+      EXPECT_EQ(pipeline.symbols()[kind].instance_buffer.length,
+                std::min<std::size_t>(lengths.symbols, 256));
+      EXPECT_EQ(pipeline.node_bodies().instance_buffer.length,
+                std::min<std::size_t>(lengths.nodes, 4096));
+      EXPECT_EQ(pipeline.links().length, std::min<std::size_t>(lengths.links, 32768));
+      EXPECT_EQ(pipeline.sockets().length, std::min<std::size_t>(lengths.sockets, 1024));
+      EXPECT_EQ(pipeline.previews().length, std::min<std::size_t>(lengths.previews, 256));
+      for (const auto& write : gpu_calls().writes) EXPECT_LE(write.size, 1572864u);
     }
   }
 }
@@ -177,16 +190,43 @@ TEST_F(NodePipelineTest, EmptyListsAreWrittenAsEmptyWrites) {
   EXPECT_EQ(pipeline.node_bodies().instance_buffer.length, 0u);
 }
 
-using NodePipelineDeathTest = NodePipelineTest;
+// What the pipeline logs while the block lives.
+class Logged {
+ public:
+  Logged() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
+    spdlog::default_logger()->sinks().push_back(sink_);
+  }
+  ~Logged() { spdlog::default_logger()->sinks().pop_back(); }
+  std::string text() const { return text_.str(); }
 
-TEST_F(NodePipelineDeathTest, TooManyInstancesAbortThePrepare) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        NodePipeline pipeline = make();
-        prepare(pipeline, with_lengths({1, 1, 32769, 1, 1}), {0, 0, 8, 8});
-      },
-      "Too many nodes or link segments!");
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(NodePipelineTest, AFrameOverTheCapacitiesDrawsWhatFitsAndWarnsOnce) {
+  NodePipeline pipeline = make();
+  const GraphPrimitive over = with_lengths({1, 1, 40000, 1100, 1});
+  const Logged log;
+  for (int frame = 0; frame < 3; ++frame) {
+    prepare(pipeline, over, {0, 0, 8, 8});
+    render(pipeline);
+  }
+  EXPECT_EQ(pipeline.links().length, 32768u);
+  EXPECT_EQ(pipeline.sockets().length, 1024u);
+  EXPECT_EQ(occurrences(log.text(), "Too many nodes or link segments"), 1u) << log.text();
+  EXPECT_NE(log.text().find("link segments 32768 of 40000"), std::string::npos) << log.text();
+  // A frame that fits, then one over again: said again.
+  prepare(pipeline, with_lengths({1, 1, 1, 1, 1}), {0, 0, 8, 8});
+  prepare(pipeline, over, {0, 0, 8, 8});
+  EXPECT_EQ(occurrences(log.text(), "Too many nodes or link segments"), 2u) << log.text();
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
 
 TEST_F(NodePipelineTest, TheTargetsFollowThePhysicalSizeOfTheWidget) {

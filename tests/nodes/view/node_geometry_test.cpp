@@ -62,7 +62,9 @@ TEST(Noodle, SegmentCountsFollowTheLengthAndNeverRunAway) {
   struct Case {
     float segments;
     std::size_t count;
-  } cases[] = {{0, 0}, {1, 1}, {5, 5}, {-3, 0}, {std::nanf(""), 0}, {0.99f, 0}, {37, 37}};
+  } cases[] = {{0, 0},      {1, 1},      {5, 5},       {-3, 0},        {std::nanf(""), 0},
+               {0.99f, 0},  {37, 37},    {511, 511},   {512, 512},     {513, 512},
+               {1e9f, 512}, {4e9f, 512}, {1e30f, 512}, {INFINITY, 512}};
   for (const Case& c : cases) {
     Noodle noodle = noodle_between({0, 0}, {10, 1});
     noodle.segments = c.segments;
@@ -74,6 +76,36 @@ TEST(Noodle, SegmentCountsFollowTheLengthAndNeverRunAway) {
   std::vector<LinkInstance> out;
   noodle_segments(noodle_between({1, 1}, {1.15f, 1.1f}), out);
   EXPECT_TRUE(out.empty());
+}
+
+// However far apart the ends, the curve is drawn whole with the largest number of segments.
+TEST(Noodle, ALinkBetweenFarPointsIsDrawnEndToEndWithTheLargestCount) {
+  for (const Vec2 to : {Vec2{2e5f, 3}, Vec2{-1e30f, 0}, Vec2{150, 0}}) {
+    const Noodle noodle = noodle_between({1, 1}, to);
+    std::vector<LinkInstance> segments;
+    noodle_segments(noodle, segments);
+    ASSERT_EQ(segments.size(), max_segments_per_link) << to.x;
+    EXPECT_EQ(segments.front().start_position, (Vec2{1, 1}));
+    EXPECT_EQ(segments.back().end_position, noodle.at(1.0f)) << to.x;
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+      EXPECT_EQ(segments[i].end_position, segments[i + 1].start_position);
+    }
+  }
+}
+
+// The segments of many long links stop one past what the link buffer holds.
+TEST(Noodle, TheLinkListStopsOnePastTheBuffersCapacity) {
+  EditorGraph graph;
+  for (int i = 0; i < 70; ++i) {
+    const NodeIndex from = graph.add_node(F::InputX, -200, float(i));
+    const NodeIndex to = graph.add_node(F::Abs, 200, float(i));
+    ASSERT_TRUE(graph.connect(from, to, 0));
+  }
+  const auto links = collect_link_instances(graph);
+  EXPECT_EQ(links.size(), link_list_limit);
+  EXPECT_EQ(link_list_limit, max_link_segments + 1);
+  EXPECT_EQ(collect_link_instances_with_dummy(graph, noodle_between({0, 0}, {1, 1})).size(),
+            link_list_limit);
 }
 
 TEST(Noodle, SegmentsChainAlongTheCurveWithUnitTangents) {

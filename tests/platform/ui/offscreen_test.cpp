@@ -553,8 +553,10 @@ TEST_F(OffscreenTest, SessionFeedsKeysFramesResizesAndWidgetsToTheUpdateInOrder)
   s.on_event(ButtonPressed{MouseButton::Left});
   s.on_event(ButtonReleased{MouseButton::Left});
   s.process();
-  EXPECT_EQ(s.state().messages, (std::vector<std::string>{"booted", "F11", "key q", "key q again",
-                                                          "frame", "resized 640x480", "pressed"}));
+  // The size the session started at is heard first, before any event or frame.
+  EXPECT_EQ(s.state().messages,
+            (std::vector<std::string>{"booted", "resized 300x200", "F11", "key q", "key q again",
+                                      "frame", "resized 640x480", "pressed"}));
   EXPECT_EQ(s.mouse_interaction(), CursorShape::Pointer);
 }
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <latch>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +161,58 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   runtime.push(here("y"));
   runtime.process();
   EXPECT_FALSE(runtime.subscription().wants_frames());
+}
+
+// A task whose work throws ends there: no message, the rest of its chain dropped, and the other
+// tasks and the runtime go on.
+TEST(Runtime, ATaskThatThrowsEndsThereAndTheOthersGoOn) {
+  Executor executor(2, 1);
+  Runtime<Log, Msg> runtime(
+      executor, Log{},
+      [](Log& log, Msg m) {
+        log.seen.push_back(m.text);
+        return T::none();
+      },
+      [](const Log&) { return Subscription<Msg>::none(); });
+  runtime.run(T::perform([]() -> Msg { throw std::bad_alloc(); }).then(T::done(here("after"))));
+  runtime.run(T::blocking([]() -> Msg { throw std::length_error("too long"); }));
+  runtime.run(T::blocking([] { return here("saved"); }));
+  ASSERT_TRUE(runtime.settle());
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
+  EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"saved"}));
+  runtime.run(T::perform([] { return here("computed"); }));
+  ASSERT_TRUE(runtime.settle());
+  EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"saved", "computed"}));
+}
+
+// The results of work that finishes while the program ends are still handled: a save asked for
+// with the quit is reported, and what its handling asks for next is handled as far as it needs no
+// worker.
+TEST(Runtime, ResultsDeliveredWhileTheProgramEndsAreStillHandled) {
+  Gate held;
+  Executor executor(1, 1);
+  Runtime<Log, Msg> runtime(
+      executor, Log{},
+      [](Log& log, Msg m) {
+        log.seen.push_back(m.text);
+        if (m.text == "quit") return T::exit();
+        if (m.text == "saved") {
+          return T::done(here("reported")).then(T::perform([] { return here("too late"); }));
+        }
+        return T::none();
+      },
+      [](const Log&) { return Subscription<Msg>::none(); });
+  runtime.run(T::blocking([&] {
+    held.pass();
+    return here("saved");
+  }));
+  runtime.push(here("quit"));
+  runtime.process();
+  ASSERT_TRUE(runtime.exit_requested());
+  testing::end_while_held(executor, held, [&] { executor.shutdown(); });
+  EXPECT_EQ(runtime.finish(), 2u);
+  EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"quit", "saved", "reported"}));
+  EXPECT_TRUE(runtime.exit_requested());
 }
 
 // A save asked for just before the end still happens; a long computation not yet started does not

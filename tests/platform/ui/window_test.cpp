@@ -191,12 +191,14 @@ TEST(Window, ResizingToAnySizeKeepsDrawingAndReportsEverySize) {
   });
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(drawn, steps);
-  // Every size reached the resize subscription, in order (a size may be reported more than once
-  // when the server sends it twice).
+  // The size the window opened at, then every size reached the resize subscription, in order (a
+  // size may be reported more than once when the server sends it twice).
   std::vector<Size> distinct;
   for (Size s : reported)
     if (distinct.empty() || distinct.back() != s) distinct.push_back(s);
-  EXPECT_EQ(distinct, steps);
+  std::vector<Size> expected = {ws.size};
+  expected.insert(expected.end(), steps.begin(), steps.end());
+  EXPECT_EQ(distinct, expected);
 }
 
 SDL_Event key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {

@@ -1,0 +1,154 @@
+// The application as the window runs it, without the window: an offscreen session of the real
+// hooks, fed keys, pointer and frames as the window feeds them, its view rendered on the headless
+// device. What a script or the pointer holds must never end a frame or make it cost without
+// bound.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "demo/application.hpp"
+#include "demo/settings.hpp"
+#include "demo_fixture.hpp"
+#include "nodes/editor/view_coordinates.hpp"
+#include "nodes/noodle.hpp"
+#include "nodes/script/script_writer.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
+#include "platform/ui/offscreen.hpp"
+#include "support/allocation_count.hpp"
+
+namespace glint::demo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A save.ron that reads and passes the load's checks: an output node at the origin fed by an x
+// input 10^30 graph units to its right.
+constexpr std::string_view far_node_script = R"((source: (nodes: [
+  (function: Output, visible: Infinite((start: (0))), movements: (tree: {(0): (0.0, 0.0)}), fields: [(tree: {(0): 0.0})]),
+  (function: InputX, visible: Infinite((start: (0))), movements: (tree: {(0): (1e30, 0.0)}), fields: []),
+ ], node_holes: [], edge_property: directed,
+ edges: [Some((1, 0, (visible: Infinite((start: (0))), field_index: 0)))]),
+ output: 0, pan_history: (tree: {}), zoom_history: (tree: {}),
+ shader_visibility_history: (tree: {}), texts: [], goals: [])
+)";
+
+constexpr ui::Size window{1280, 720};
+
+class Frames : public gpu::testing::GpuTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glint-frames-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+
+    assets_.emplace(testing::test_assets(write_animation(testing::four_node_script())));
+    auto created = ui::Offscreen<Demo, DemoMessage>::create(application(assets_->assets),
+                                                            application_settings(), window, 1.0f,
+                                                            testing::headless_context());
+    ASSERT_TRUE(created) << created.error();
+    runner_.emplace(std::move(created).value());
+    ASSERT_TRUE(runner_->settle());  // the first precomputation
+
+    // "begin", 30 s into the track (the scene with the node graph), paused for editing.
+    session().runtime().push(message::Begin{});
+    assets_->player->set_position(Duration::from_secs(30));
+    frame();
+    key(ui::Key::of(ui::NamedKey::Space));
+    frame();
+    ASSERT_TRUE(demo().audio.player().is_paused());
+  }
+  void TearDown() override {
+    runner_.reset();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  ui::Session<Demo, DemoMessage>& session() { return runner_->session(); }
+  Demo& demo() { return runner_->state(); }
+  const NodeEditor& editor() { return demo().animated_editor.editor; }
+
+  void key(ui::Key k) { session().on_event(ui::KeyPressed{std::move(k), {}, {}, false}); }
+  void event(const ui::Event& e) { session().on_event(e); }
+  // One frame: the frame subscription hears of it, the messages are handled, the view is drawn,
+  // prepared and rendered.
+  gpu::Image frame() {
+    session().on_frame(std::chrono::steady_clock::now());
+    return runner_->render();
+  }
+
+  // The window pixel of a graph point: the 16:9 view fills the window.
+  ui::Point pixel_of(Vec2 graph) {
+    const float aspect = window.height / window.width;
+    const Vec2 ndc = graph_to_ndc(graph, editor().pan, editor().zoom, aspect);
+    return {(ndc.x + 1.0f) / 2.0f * window.width, (1.0f - ndc.y) / 2.0f * window.height};
+  }
+
+  fs::path folder_;
+  fs::path previous_;
+  std::optional<testing::TestAssets> assets_;
+  std::optional<ui::Offscreen<Demo, DemoMessage>> runner_;
+};
+
+// The heap's high-water mark while `body` runs, above what was live when it began.
+template <class F>
+std::int64_t peak_growth(F&& body) {
+  glint::testing::reset_heap_peak();
+  const std::int64_t before = glint::testing::heap_live_bytes();
+  body();
+  return glint::testing::heap_peak_bytes() - before;
+}
+
+TEST_F(Frames, ANodeFarAwayLoadedWithF6IsDrawnAtABoundedCost) {
+  { std::ofstream(fs::path("save.ron")) << far_node_script; }
+  key(ui::Key::of(ui::NamedKey::F6));
+  ASSERT_TRUE(runner_->settle());
+  const EditorGraph& graph = editor().graph;
+  ASSERT_EQ(graph.stable_graph().node_count(), 2u) << "the script was loaded";
+  ASSERT_EQ(graph.stable_graph().link_count(), 1u);
+
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t growth = peak_growth([&] { frame(); });
+    EXPECT_LT(growth, std::int64_t{16} << 20) << "frame " << i;
+  }
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+TEST_F(Frames, ALinkDraggedOutOfAFarZoomedOutViewIsDrawnAtABoundedCost) {
+  // Press on the output socket of the Multiply node at (0, 0): a new link follows the pointer.
+  const ui::Point socket = pixel_of({0.95f, 0.0f});
+  event(ui::CursorMoved{socket});
+  frame();
+  event(ui::ButtonPressed{ui::MouseButton::Left});
+  frame();
+  ASSERT_TRUE(std::holds_alternative<LinkingFromOutput>(editor().interaction));
+
+  // The wheel takes the view far out (it has no upper bound), then the pointer goes to a corner:
+  // the link being drawn is tens of thousands of graph units long.
+  event(ui::WheelScrolled{ui::ScrollUnit::Lines, {0, -40000}});
+  event(ui::CursorMoved{{window.width - 2, 2}});
+  frame();
+  ASSERT_GT(editor().zoom, 20000.0f);
+  ASSERT_GT(length_squared(editor().pointer_graph), 1e8f);
+
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t growth = peak_growth([&] { frame(); });
+    EXPECT_LT(growth, std::int64_t{16} << 20) << "frame " << i;
+  }
+  event(ui::ButtonReleased{ui::MouseButton::Left});
+  frame();
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+}  // namespace
+}  // namespace glint::demo
