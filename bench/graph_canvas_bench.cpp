@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "nodes/graph_canvas.hpp"
+#include "node_view/graph_canvas.hpp"
 #include "nodes/support/preview_fixtures.hpp"
 #include "platform/ui/draw_list.hpp"
 

@@ -10,7 +10,7 @@
 #include "glint_demo_script.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/graph/preview_shader.hpp"
-#include "nodes/preview_compiler.hpp"
+#include "node_view/pipeline/preview_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 

@@ -9,6 +9,7 @@
 #include "demo/console.hpp"
 #include "demo/demo.hpp"
 #include "demo/save_load.hpp"
+#include "simulation/unlocked_functions.hpp"
 #include "demo/settings.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/graph/graph_compiler.hpp"
@@ -57,7 +58,7 @@ struct Arms {
   // The editor graph at t, with the node kinds the goals reached by then unlock; the scene
   // follows with new code when nodes or links came or went, else with the literals only.
   Task advance_to(Duration t) {
-    demo.animated_editor.editor.menu = scene::unlocked_functions(demo.goals, t);
+    demo.animated_editor.editor.menu = unlocked_functions(demo.goals, t);
     if (std::optional<CompiledGraph> code = glint::advance_to(demo.animated_editor, t))
       return Task::done(message::ShaderChanged{std::move(code->shader)});
     return Task::done(message::RefreshLiterals{});

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "demo/demo.hpp"
+#include "core/overloaded.hpp"
 #include "demo/settings.hpp"
 #include "intro/intro_program.hpp"
 #include "intro/narration_canvas.hpp"
-#include "nodes/graph_canvas.hpp"
-#include "nodes/graph_program.hpp"
+#include "node_view/graph_canvas.hpp"
+#include "node_view/graph_program.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -32,6 +33,22 @@ using Space = ui::Space<DemoMessage>;
 using Container = ui::Container<DemoMessage>;
 
 constexpr float small_text_size = 19.2f;
+
+// What the node graph canvas reports, as the application's messages.
+DemoMessage canvas_message(nodes::CanvasMessage m) {
+  return std::visit(Overloaded{
+                        [](EditorEvent&& e) -> DemoMessage {
+                          return message::EditorEvent{std::move(e)};
+                        },
+                        [](nodes::canvas::AddText&& t) -> DemoMessage {
+                          return message::AddText{t.position};
+                        },
+                        [](nodes::canvas::CreateGoal&& g) -> DemoMessage {
+                          return message::CreateGoal{g.offset};
+                        },
+                    },
+                    std::move(m));
+}
 
 Element title_screen(const Demo& demo) {
   Column column;
@@ -88,7 +105,8 @@ Stack editor_layout(const Demo& demo) {
   stack.push(ui::shader<DemoMessage>(scene::SceneProgram<DemoMessage>(demo.scene)));
   stack.push(std::move(text_column).width(Length::fill()).height(Length::fill()));
   stack.push(ui::shader<DemoMessage>(nodes::GraphProgram<DemoMessage>(editor)));
-  stack.push(ui::canvas<DemoMessage>(nodes::GraphCanvas(editor)));
+  stack.push(ui::canvas<DemoMessage, nodes::CanvasMessage>(nodes::GraphCanvas(editor),
+                                                           canvas_message));
   return stack;
 }
 

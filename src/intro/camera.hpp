@@ -1,6 +1,6 @@
 #pragma once
 
-#include "intro/vector_math.hpp"
+#include "intro/pipeline/vector_math.hpp"
 
 namespace glint::intro {
 

@@ -6,8 +6,8 @@
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
 #include "intro/primitive.hpp"
-#include "intro/tube_uniforms.hpp"
-#include "intro/vector_math.hpp"
+#include "intro/pipeline/tube_uniforms.hpp"
+#include "intro/pipeline/vector_math.hpp"
 #include "platform/ui/widgets/shader.hpp"
 
 namespace glint::intro {

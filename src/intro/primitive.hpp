@@ -4,10 +4,10 @@
 #include <string>
 
 #include "character/skeleton.hpp"
-#include "intro/tube_uniforms.hpp"
+#include "intro/pipeline/tube_uniforms.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/shader_primitive.hpp"
-#include "scene/uniforms.hpp"
+#include "scene/pipeline/uniforms.hpp"
 
 namespace glint::intro {
 

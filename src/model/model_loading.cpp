@@ -361,7 +361,7 @@ BindPositions load_bind_positions(std::span<const std::uint8_t> glb) {
 
 ModelData<ModelVertex> load_symbol_model(std::size_t index) {
   using Asset = std::span<const std::uint8_t> (*)();
-  static constexpr std::array<Asset, shader_function_count> symbols = {
+  static constexpr std::array<Asset, symbol_model_count> symbols = {
       assets::symbol_add,      assets::symbol_multiply, assets::symbol_divide,
       assets::symbol_subtract, assets::symbol_step,     assets::symbol_modulo,
       assets::symbol_abs,      assets::symbol_sqrt,     assets::symbol_sin,
@@ -373,10 +373,6 @@ ModelData<ModelVertex> load_symbol_model(std::size_t index) {
     fatal("No symbol model for node kind " + std::to_string(index));
   }
   return load_static_model(symbols[index]());
-}
-
-ModelData<ModelVertex> load_symbol_model(ShaderFunction function) {
-  return load_symbol_model(index_of(function));
 }
 
 }  // namespace glint::model

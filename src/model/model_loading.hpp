@@ -6,7 +6,6 @@
 #include <span>
 
 #include "model/model_data.hpp"
-#include "nodes/graph/elements/shader_function.hpp"
 
 namespace glint::model {
 
@@ -25,8 +24,10 @@ ModelData<MorphVertex> load_morph_model(std::span<const std::uint8_t> glb);
 // The translations of the first seven inverse bind matrices of the first skin.
 BindPositions load_bind_positions(std::span<const std::uint8_t> glb);
 
-// The embedded symbol model of a node kind (index 0..15 in ShaderFunction order).
+// The embedded symbol models, one per node kind, numbered in the node kinds' order; the node view
+// pairs kinds with them.
+inline constexpr std::size_t symbol_model_count = 16;
+// Embedded symbol model `index` (0 … 15); another index is a broken invariant.
 ModelData<ModelVertex> load_symbol_model(std::size_t index);
-ModelData<ModelVertex> load_symbol_model(ShaderFunction function);
 
 }  // namespace glint::model

@@ -12,17 +12,13 @@
 #include "character/skeleton.hpp"
 #include "core/result.hpp"
 #include "platform/gpu/context.hpp"
-#include "scene/goal_instance.hpp"
-#include "scene/scene_buffer_size.hpp"
-#include "scene/uniforms.hpp"
-#include "scene/versioned_shader.hpp"
+#include "scene/pipeline/capacities.hpp"
+#include "scene/pipeline/goal_instance.hpp"
+#include "scene/pipeline/scene_buffer_size.hpp"
+#include "scene/pipeline/uniforms.hpp"
+#include "scene/pipeline/versioned_shader.hpp"
 
 namespace glint::scene {
-
-// Room in the GPU buffers: 16 characters of 7 bones, and 512 literal slots.
-inline constexpr std::size_t max_characters = 16;
-inline constexpr std::size_t max_bones = max_characters * bone_count;
-inline constexpr std::size_t max_literals = 512;
 
 // The state of the picture that the node graph paints, owned by the application for the whole
 // run: the compiled fragment shader, its literal values, the walkers' bones, the goal rings and

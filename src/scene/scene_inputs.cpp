@@ -91,11 +91,4 @@ std::vector<Instance> goal_effect_instances(std::span<const GoalState> goals, Du
   return instances;
 }
 
-std::set<ShaderFunction> unlocked_functions(std::span<const GoalState> goals, Duration t) {
-  std::set<ShaderFunction> unlocked;
-  for (const GoalState& goal : goals)
-    if (goal.reached && *goal.reached <= t) unlocked.insert(goal.unlocks);
-  return unlocked;
-}
-
 }  // namespace glint::scene

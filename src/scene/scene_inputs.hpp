@@ -1,14 +1,12 @@
 #pragma once
 
-#include <set>
 #include <span>
 #include <vector>
 
 #include "character/skeleton.hpp"
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
-#include "nodes/graph/elements/shader_function.hpp"
-#include "scene/goal_instance.hpp"
+#include "scene/pipeline/goal_instance.hpp"
 #include "scene/scene.hpp"
 #include "simulation/precomputation.hpp"
 
@@ -34,8 +32,5 @@ void update_scene_at(const SceneSources& sources, Scene& scene, Duration t);
 // One ring per goal, in goal order: green and 0.04 wide until reached, growing to 0.06 and
 // turning purple over the second after.
 std::vector<Instance> goal_effect_instances(std::span<const GoalState> goals, Duration t);
-
-// The node kinds unlocked by the goals reached at or before t.
-std::set<ShaderFunction> unlocked_functions(std::span<const GoalState> goals, Duration t);
 
 }  // namespace glint::scene

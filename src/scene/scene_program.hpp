@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/ui/widgets/shader.hpp"
-#include "scene/primitive.hpp"
+#include "scene/pipeline/primitive.hpp"
 #include "scene/scene.hpp"
 
 namespace glint::scene {

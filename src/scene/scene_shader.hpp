@@ -5,7 +5,7 @@
 
 #include "core/result.hpp"
 #include "platform/gpu/context.hpp"
-#include "scene/scene_wgsl.hpp"
+#include "scene/pipeline/scene_wgsl.hpp"
 
 namespace glint::scene {
 

@@ -18,7 +18,7 @@
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "nodes/editor/view_coordinates.hpp"
-#include "nodes/noodle.hpp"
+#include "node_view/noodle.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"

@@ -10,11 +10,11 @@
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "intro/primitive.hpp"
-#include "nodes/graph_primitive.hpp"
+#include "node_view/pipeline/graph_primitive.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "platform/ui/user_interface.hpp"
-#include "scene/primitive.hpp"
+#include "scene/pipeline/primitive.hpp"
 
 namespace glint::demo {
 namespace {

@@ -12,6 +12,7 @@
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
 #include "model_test_embedded.hpp"
+#include "nodes/graph/elements/shader_function.hpp"
 
 namespace glint::model {
 namespace {
@@ -227,7 +228,6 @@ TEST(EmbeddedModels, EverySymbolLoadsInKindOrder) {
                       });
   };
   EXPECT_TRUE(same(load_symbol_model(12), load_static_model(assets::symbol_input_t())));
-  EXPECT_TRUE(same(load_symbol_model(ShaderFunction::InputT), load_symbol_model(12)));
   EXPECT_TRUE(same(load_symbol_model(0), load_static_model(assets::symbol_add())));
   EXPECT_FALSE(same(load_symbol_model(0), load_symbol_model(1)));
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/shader_primitive.hpp"
 #include "scene/pipeline/scene_pipeline.hpp"
-#include "scene/primitive.hpp"
+#include "scene/pipeline/primitive.hpp"
 
 namespace glint::scene::testing {
 

@@ -212,18 +212,6 @@ TEST(GoalEffectInstances, RingsGrowAndTurnOverTheSecondAfterReaching) {
   EXPECT_TRUE(goal_effect_instances({}, ms(1000)).empty());
 }
 
-TEST(UnlockedFunctions, KindsOfTheGoalsReachedByThen) {
-  using F = ShaderFunction;
-  const std::vector<GoalState> goals{{F::Sin, ms(10'000), {}},
-                                     {F::Add, ms(20'000), {}},
-                                     {F::Sin, ms(5'000), {}},
-                                     {F::Cube, std::nullopt, {}}};
-  EXPECT_EQ(unlocked_functions(goals, ms(20'000)), (std::set<F>{F::Add, F::Sin}));
-  EXPECT_EQ(unlocked_functions(goals, ms(9'000)), (std::set<F>{F::Sin}));
-  EXPECT_EQ(unlocked_functions(goals, ms(4'999)), (std::set<F>{}));
-  EXPECT_TRUE(unlocked_functions({}, ms(20'000)).empty());
-}
-
 TEST(SceneUpdate, CopiesTheBonesOfTheCharactersOverTheFront) {
   for (std::uint32_t count : {0u, 1u, 6u, 16u}) {
     Scene scene = boot_scene();

@@ -1,4 +1,4 @@
-#include "scene/scene_wgsl.hpp"
+#include "scene/pipeline/scene_wgsl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
-#include "scene/uniforms.hpp"
+#include "scene/pipeline/uniforms.hpp"
 
 namespace glint::scene {
 namespace {

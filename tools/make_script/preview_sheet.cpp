@@ -15,7 +15,7 @@
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
-#include "nodes/view_mapping.hpp"
+#include "node_view/view_mapping.hpp"
 #include "platform/text/text_engine.hpp"
 
 namespace glint::tools {

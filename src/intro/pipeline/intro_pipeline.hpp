@@ -7,14 +7,14 @@
 #include <string>
 
 #include "character/skeleton.hpp"
-#include "intro/vector_math.hpp"
-#include "intro/tube_uniforms.hpp"
+#include "intro/pipeline/vector_math.hpp"
+#include "intro/pipeline/tube_uniforms.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/handle.hpp"
 #include "platform/gpu/model_buffers.hpp"
 #include "platform/ui/shader_primitive.hpp"
-#include "scene/scene_wgsl.hpp"
-#include "scene/uniforms.hpp"
+#include "scene/pipeline/scene_wgsl.hpp"
+#include "scene/pipeline/uniforms.hpp"
 
 namespace glint::intro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gpu/handle.hpp"
-#include "scene/scene_buffer_size.hpp"
+#include "scene/pipeline/scene_buffer_size.hpp"
 
 namespace glint::scene {
 

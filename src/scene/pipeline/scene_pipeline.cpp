@@ -18,7 +18,7 @@
 #include "platform/gpu/texture.hpp"
 #include "platform/gpu/wgsl.hpp"
 #include "scene/pipeline/scene_pipeline_shaders.hpp"
-#include "scene/scene_wgsl.hpp"
+#include "scene/pipeline/scene_wgsl.hpp"
 
 namespace glint::scene {
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/gpu/model_buffers.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/shader_primitive.hpp"
-#include "scene/goal_instance.hpp"
+#include "scene/pipeline/goal_instance.hpp"
 #include "scene/pipeline/scene_framebuffer.hpp"
-#include "scene/primitive.hpp"
+#include "scene/pipeline/primitive.hpp"
 
 namespace glint::scene {
 

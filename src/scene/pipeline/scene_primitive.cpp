@@ -1,4 +1,4 @@
-#include "scene/primitive.hpp"
+#include "scene/pipeline/primitive.hpp"
 
 #include "scene/pipeline/scene_pipeline.hpp"
 

@@ -155,4 +155,34 @@ Canvas<Message> canvas(P program) {
   return Canvas<Message>(std::make_unique<P>(std::move(program)));
 }
 
+// A canvas program that speaks its own message type, placed where another is spoken: its messages
+// pass through `map`. Drawing and the cursor are the program's own.
+template <class To, class From, class P, class Map>
+class MappedCanvasProgram final : public CanvasProgram<To> {
+ public:
+  MappedCanvasProgram(P program, Map map) : program_(std::move(program)), map_(std::move(map)) {}
+
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor cursor) const override {
+    return program_.draw(ctx, bounds, cursor);
+  }
+  std::optional<To> update(const Event& event, Rectangle bounds, Cursor cursor) override {
+    if (std::optional<From> m = program_.update(event, bounds, cursor)) return map_(std::move(*m));
+    return std::nullopt;
+  }
+  CursorShape mouse_interaction(Rectangle bounds, Cursor cursor) const override {
+    return program_.mouse_interaction(bounds, cursor);
+  }
+
+ private:
+  P program_;
+  Map map_;
+};
+
+// A canvas of `program`, whose messages of type From become messages of type To through `map`.
+template <class To, class From, class P, class Map>
+Canvas<To> canvas(P program, Map map) {
+  return Canvas<To>(
+      std::make_unique<MappedCanvasProgram<To, From, P, Map>>(std::move(program), std::move(map)));
+}
+
 }  // namespace glint::ui

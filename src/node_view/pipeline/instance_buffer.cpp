@@ -1,0 +1,34 @@
+#include "node_view/pipeline/instance_buffer.hpp"
+
+#include <fmt/format.h>
+
+namespace glint::nodes {
+
+gpu::Buffer create_instance_buffer(WGPUDevice device, std::string_view label,
+                                   std::size_t record_size, std::size_t max_length) {
+  WGPUBufferDescriptor descriptor{.label = gpu::to_wgpu(label),
+                                  .usage = WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
+                                  .size = record_size * max_length};
+  return gpu::Buffer(wgpuDeviceCreateBuffer(device, &descriptor));
+}
+
+std::string to_string(const InstanceBuffer& buffer) {
+  return fmt::format("InstanceBuffer {{ buffer: Buffer({}), length: {}, max_length: {} }}",
+                     static_cast<const void*>(buffer.buffer.get()), buffer.length,
+                     buffer.max_length);
+}
+
+std::string to_string(const DrawBuffers& buffers) {
+  return fmt::format("DrawBuffers {{ instance_buffer: {}, model_buffers: {} }}",
+                     to_string(buffers.instance_buffer), gpu::to_string(buffers.model_buffers));
+}
+
+std::ostream& operator<<(std::ostream& out, const InstanceBuffer& buffer) {
+  return out << to_string(buffer);
+}
+
+std::ostream& operator<<(std::ostream& out, const DrawBuffers& buffers) {
+  return out << to_string(buffers);
+}
+
+}  // namespace glint::nodes

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/inline_vec.hpp"
+#include "core/result.hpp"
+#include "nodes/graph/elements/shader_function.hpp"
+#include "nodes/graph/preview_shader.hpp"
+#include "node_view/pipeline/instance_buffer.hpp"
+#include "node_view/pipeline/instances.hpp"
+#include "platform/gpu/context.hpp"
+#include "platform/ui/shader_primitive.hpp"
+
+namespace glint::nodes {
+
+struct GraphPrimitive;
+
+// A list of instances did not fit its instance buffer (the part that fits was written).
+struct TooManyInstancesError {
+  bool operator==(const TooManyInstancesError&) const = default;
+};
+std::string to_string(const TooManyInstancesError&);
+
+// The clip rectangle of a frame, physical pixels as floats.
+struct ClipRect {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+};
+
+// One pass of the blur: it reads mip level `source` (through blur bind group `source`) and
+// renders into mip level `target`.
+struct BlurPass {
+  enum Direction { Down, Up };
+  Direction direction;
+  std::uint32_t source;
+  std::uint32_t target;
+  bool operator==(const BlurPass&) const = default;
+};
+// The blur over a chain of `levels` mip levels: down 0 → 1 → … → L, then up L → … → 0, so the
+// blurred image ends in level 0. Nothing for a single level.
+InlineVec<BlurPass, 16> blur_passes(std::uint32_t levels);
+
+// The GPU side of the node graph view, made once per renderer on its first node graph frame and
+// kept for the renderer's life: every shader module, buffer, model, render target, sampler, bind
+// group and pipeline of the view. Each frame it takes the frame's instances and uniforms
+// (`prepare`) and records the view's passes into the frame (`render`): the nodes into a 4×
+// multisampled target resolved into a mip-mapped texture, an optional dual-Kawase blur over that
+// chain, and a blit of the result into the widget's clip rectangle.
+class NodePipeline {
+ public:
+  // Everything at its fixed capacity, the render targets at 1 × 1. The background's per-sample
+  // varyings are interpolated per sample on a Core device and at the pixel centre at the
+  // Compatibility level (which has no per-sample interpolation).
+  static NodePipeline create(const gpu::Context& context, WGPUTextureFormat format);
+
+  NodePipeline(NodePipeline&&) noexcept;
+  NodePipeline& operator=(NodePipeline&&) noexcept;
+  ~NodePipeline();
+
+  // The frame's uploads: instances (of a list over its capacity, what fits is drawn, and a
+  // warning is logged the first frame it happens), the target size from the bounds and scale
+  // factor, the uniforms, the preview pipeline when the preview program's version changed, the
+  // literals and the two switches.
+  void prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
+               ui::Rectangle bounds, ui::Viewport viewport);
+
+  // Writes each list at the start of its buffer, as much of it as the buffer holds, and records
+  // the length written; TooManyInstancesError when a list did not fit whole.
+  Result<Ok, TooManyInstancesError> update_node_buffers(
+      WGPUQueue queue,
+      const std::array<std::vector<SymbolInstance>, shader_function_count>& symbols,
+      std::span<const NodeInstance> nodes, std::span<const LinkInstance> links,
+      std::span<const SocketInstance> sockets, std::span<const PreviewInstance> previews);
+
+  // Remakes the three targets, the mip views and the bind groups that read them when the size
+  // differs from the current one. A zero width or height makes 1-pixel targets.
+  void resize(WGPUDevice device, std::uint32_t width, std::uint32_t height);
+
+  // Rebuilds the preview pipeline when the version differs from the one the pipeline was built
+  // for: with a module of its own, "Node Hover Preview Fragment Shader", made from the compiled
+  // preview program (validated when it was compiled, so making it again cannot fail).
+  void update_preview(WGPUDevice device, const PreviewModule& preview,
+                      const ShaderVersion& version);
+
+  // Records the passes; always succeeds (device errors go to the GPU error log).
+  bool render(WGPUTextureView target, WGPUCommandEncoder encoder, ClipRect clip) const;
+
+  // What the frame works with, for diagnostics and tests.
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  WGPUTexture depth_texture() const { return depth_texture_.get(); }
+  WGPUTexture msaa_texture() const { return msaa_texture_.get(); }
+  WGPUTexture resolve_texture() const { return resolve_texture_.get(); }
+  WGPUTextureView resolve_view() const { return resolve_view_.get(); }
+  // One view per mip level of the resolve texture from level 1 on.
+  std::span<const gpu::TextureView> mip_views() const { return mip_views_; }
+  std::size_t blur_bind_group_count() const { return blur_bind_groups_.size(); }
+  const ShaderVersion& preview_version() const { return preview_version_; }
+  bool blur_enabled() const { return blur_enabled_; }
+  bool background_enabled() const { return background_enabled_; }
+  const std::array<DrawBuffers, shader_function_count>& symbols() const { return symbols_; }
+  const DrawBuffers& node_bodies() const { return node_body_; }
+  const InstanceBuffer& links() const { return links_; }
+  const InstanceBuffer& sockets() const { return sockets_; }
+  const InstanceBuffer& previews() const { return previews_; }
+
+ private:
+  NodePipeline() = default;
+  // What reads the resolve texture, remade with it: a view of each mip level from 1 on, the blur
+  // bind groups (level 0, then each mip view) and the blit bind group.
+  void make_mip_views();
+  void make_blur_bind_groups(WGPUDevice device);
+  void make_blit_bind_group(WGPUDevice device);
+  WGPUTextureView level_view(std::uint32_t level) const;
+
+  std::vector<gpu::TextureView> mip_views_;
+  std::vector<gpu::BindGroup> blur_bind_groups_;
+  gpu::Texture msaa_texture_;
+  gpu::TextureView msaa_view_;
+  gpu::Texture resolve_texture_;
+  gpu::TextureView resolve_view_;
+  gpu::Texture depth_texture_;
+  gpu::TextureView depth_view_;
+  ShaderVersion preview_version_;
+  gpu::RenderPipeline preview_pipeline_;
+  gpu::RenderPipeline node_pipeline_;
+  gpu::RenderPipeline symbol_pipeline_;
+  gpu::RenderPipeline outline_pipeline_;
+  gpu::RenderPipeline preview_tray_pipeline_;
+  gpu::RenderPipeline link_pipeline_;
+  gpu::RenderPipeline background_pipeline_;
+  gpu::RenderPipeline socket_pipeline_;
+  gpu::RenderPipeline blit_pipeline_;
+  gpu::RenderPipeline blur_down_pipeline_;
+  gpu::RenderPipeline blur_up_pipeline_;
+  gpu::BindGroupLayout uniform_layout_;
+  gpu::BindGroup uniform_bind_group_;
+  gpu::Buffer uniform_buffer_;
+  gpu::Buffer literals_buffer_;
+  gpu::Buffer quad_buffer_;
+  std::array<DrawBuffers, shader_function_count> symbols_;
+  DrawBuffers node_body_;
+  gpu::ModelBuffers preview_tray_;
+  gpu::Buffer ring_buffer_;
+  InstanceBuffer links_;
+  InstanceBuffer sockets_;
+  gpu::BindGroupLayout blit_layout_;
+  gpu::BindGroup blit_bind_group_;
+  gpu::Sampler blit_sampler_;
+  gpu::BindGroupLayout blur_layout_;
+  gpu::Sampler blur_sampler_;
+  gpu::PipelineLayout node_layout_;
+  gpu::ShaderModule preview_vertex_module_;
+  InstanceBuffer previews_;
+  std::uint32_t width_ = 1;
+  std::uint32_t height_ = 1;
+  WGPUTextureFormat format_ = WGPUTextureFormat::Undefined;
+  std::uint32_t sample_count_ = 4;
+  bool blur_enabled_ = false;
+  bool background_enabled_ = true;
+  bool literal_overflow_logged_ = false;
+  bool instance_overflow_logged_ = false;
+};
+
+// The physical size of a widget: each side × the scale factor, rounded half away from zero and
+// saturated to 32 bits (negative and NaN give 0).
+std::uint32_t physical_pixels(float logical, float scale_factor);
+
+}  // namespace glint::nodes
