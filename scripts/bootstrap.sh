@@ -8,12 +8,13 @@ deps="$root/.deps"
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libmpg123-dev libmp3lame-dev
+  libsdl2-dev libwayland-dev libwayland-egl1 libmpg123-dev libmp3lame-dev
   libtinygltf-dev nlohmann-json3-dev
   libfreetype-dev libharfbuzz-dev libstb-dev
   libspdlog-dev libfmt-dev
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
-  xvfb xauth
+  xvfb xauth xdotool
+  weston xwayland
 )
 # The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)
