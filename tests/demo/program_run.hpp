@@ -78,9 +78,9 @@ inline constexpr Rgb title_background{17, 17, 17};
 
 // Polls screenshots (`screen.grab()`) until `seen` holds, or the timeout passes.
 template <class Screen, class Seen>
-std::optional<gpu::Image> wait_for_screen(const Screen& screen, std::chrono::seconds timeout,
-                                          Seen seen,
-                                          std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+std::optional<gpu::Image> wait_for_screen(
+    const Screen& screen, std::chrono::seconds timeout, Seen seen,
+    std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     gpu::Image shot = screen.grab();

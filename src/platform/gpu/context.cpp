@@ -228,10 +228,9 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     // does not support, or one on another display than the adapter's): it then offers no format.
     if (context.surface_) {
       WGPUSurfaceCapabilities capabilities{};
-      const bool presents =
-          wgpuSurfaceGetCapabilities(context.surface_.get(), adapter.get(), &capabilities) ==
-              WGPUStatus::Success &&
-          capabilities.formatCount > 0;
+      const bool presents = wgpuSurfaceGetCapabilities(context.surface_.get(), adapter.get(),
+                                                       &capabilities) == WGPUStatus::Success &&
+                            capabilities.formatCount > 0;
       wgpuSurfaceCapabilitiesFreeMembers(capabilities);
       if (!presents) {
         failures += fmt::format("{}: the adapter cannot present into the window's surface; ", name);

@@ -149,12 +149,13 @@ TEST(Surface, AnXlibWindowIsNotHandedToEglOfAnotherPlatform) {
   testing::prepare_headless_environment();
   setenv("EGL_PLATFORM", "wayland", 1);
   setenv("DISPLAY", server.name().c_str(), 1);
-  auto created = Context::create(
-      {.window = window.xlib_window(), .backend = WGPUBackendType::OpenGLES});
+  auto created =
+      Context::create({.window = window.xlib_window(), .backend = WGPUBackendType::OpenGLES});
   unsetenv("EGL_PLATFORM");
   ASSERT_FALSE(created);
-  EXPECT_NE(created.error().find("OpenGL ES: EGL_PLATFORM=wayland is not the window's platform (x11)"),
-            std::string::npos)
+  EXPECT_NE(
+      created.error().find("OpenGL ES: EGL_PLATFORM=wayland is not the window's platform (x11)"),
+      std::string::npos)
       << created.error();
 }
 

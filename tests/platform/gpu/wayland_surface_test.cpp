@@ -35,7 +35,8 @@ TEST_P(WaylandSurfaceContext, IsNotMadeForASurfaceTheAdapterCannotPresentInto) {
   } else {
     unsetenv("EGL_PLATFORM");
   }
-  auto created = Context::create({.window = surface.native(), .backend = WGPUBackendType::OpenGLES});
+  auto created =
+      Context::create({.window = surface.native(), .backend = WGPUBackendType::OpenGLES});
   unsetenv("EGL_PLATFORM");
   ASSERT_FALSE(created);
   EXPECT_THAT(created.error(), HasSubstr(std::string("OpenGL ES: ") + c.why));
@@ -43,10 +44,10 @@ TEST_P(WaylandSurfaceContext, IsNotMadeForASurfaceTheAdapterCannotPresentInto) {
 
 INSTANTIATE_TEST_SUITE_P(
     EglPlatforms, WaylandSurfaceContext,
-    ::testing::Values(Case{"Unset", nullptr, "the adapter cannot present into the window's surface"},
-                      Case{"Wayland", "wayland",
-                           "the adapter cannot present into the window's surface"},
-                      Case{"X11", "x11", "EGL_PLATFORM=x11 is not the window's platform (wayland)"}),
+    ::testing::Values(
+        Case{"Unset", nullptr, "the adapter cannot present into the window's surface"},
+        Case{"Wayland", "wayland", "the adapter cannot present into the window's surface"},
+        Case{"X11", "x11", "EGL_PLATFORM=x11 is not the window's platform (wayland)"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 }  // namespace

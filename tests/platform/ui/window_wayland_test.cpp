@@ -23,8 +23,8 @@
 namespace glint::ui {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::Counter;
+using ::testing::HasSubstr;
 using testing::Msg;
 
 // Sets an environment variable (or unsets it, for nothing) for as long as it lives.
@@ -98,8 +98,8 @@ Opened open_and_draw() {
 
 struct Case {
   const char* what;
-  const char* egl_platform;   // nothing: unset
-  const char* video_driver;   // SDL_VIDEODRIVER; nothing: unset
+  const char* egl_platform;     // nothing: unset
+  const char* video_driver;     // SDL_VIDEODRIVER; nothing: unset
   const char* why_not_wayland;  // what the log line says, or nothing when none is expected
 };
 
@@ -109,11 +109,10 @@ class WaylandWithSeat : public ::testing::TestWithParam<Case> {};
 // its surface and the window opens again on XWayland.
 TEST_P(WaylandWithSeat, TheWindowOpensOnXWaylandSayingOnceWhyNotOnWayland) {
   const Case& c = GetParam();
-  ScopedVariable egl("EGL_PLATFORM", c.egl_platform ? std::optional<std::string>(c.egl_platform)
-                                                    : std::nullopt);
-  ScopedVariable driver("SDL_VIDEODRIVER", c.video_driver
-                                               ? std::optional<std::string>(c.video_driver)
-                                               : std::nullopt);
+  ScopedVariable egl("EGL_PLATFORM",
+                     c.egl_platform ? std::optional<std::string>(c.egl_platform) : std::nullopt);
+  ScopedVariable driver("SDL_VIDEODRIVER",
+                        c.video_driver ? std::optional<std::string>(c.video_driver) : std::nullopt);
   LoggedWarnings warnings;
   const Opened opened = open_and_draw();
   ASSERT_TRUE(opened.result) << opened.result.error();
@@ -133,11 +132,11 @@ TEST_P(WaylandWithSeat, TheWindowOpensOnXWaylandSayingOnceWhyNotOnWayland) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, WaylandWithSeat,
-    ::testing::Values(
-        Case{"Desktop", nullptr, nullptr, "cannot present into the window's surface"},
-        Case{"WaylandDriverNamed", nullptr, "wayland", "cannot present into the window's surface"},
-        Case{"X11DriverNamed", nullptr, "x11", nullptr},
-        Case{"EglOnX11", "x11", nullptr, "EGL_PLATFORM=x11 keeps EGL off Wayland"}),
+    ::testing::Values(Case{"Desktop", nullptr, nullptr, "cannot present into the window's surface"},
+                      Case{"WaylandDriverNamed", nullptr, "wayland",
+                           "cannot present into the window's surface"},
+                      Case{"X11DriverNamed", nullptr, "x11", nullptr},
+                      Case{"EglOnX11", "x11", nullptr, "EGL_PLATFORM=x11 keeps EGL off Wayland"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 TEST(WaylandWithSeatAndNoX11Display, TheRunnerSaysWhyNeitherWindowOpened) {
