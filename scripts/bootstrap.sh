@@ -6,16 +6,18 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
 # Besides the libraries: the programs the build and the tests start (xvfb-run for the window
-# tests, xdotool for the end-to-end test's input, python3 for the generated WebGPU ABI test).
+# tests, xdotool for the end-to-end tests' input, python3 for the generated WebGPU ABI test,
+# weston and Xwayland for the Wayland tests).
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libmpg123-dev libmp3lame-dev
+  libsdl2-dev libwayland-dev libwayland-egl1 libmpg123-dev libmp3lame-dev
   libtinygltf-dev nlohmann-json3-dev
   libfreetype-dev libharfbuzz-dev libstb-dev
   libspdlog-dev libfmt-dev
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
   xvfb xauth xdotool python3
+  weston xwayland
 )
 # The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)

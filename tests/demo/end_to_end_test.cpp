@@ -4,11 +4,7 @@
 // GLINT_SCREENSHOT_DIR set, the screenshots are written there (title.png, intro.png, scene.png,
 // editing.png).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +23,7 @@
 #include "nodes/script/keyframe.hpp"
 #include "nodes/script/script_reader.hpp"
 #include "platform/gpu/readback.hpp"
+#include "program_run.hpp"
 #include "x_screen.hpp"
 
 namespace glint::demo {
@@ -43,170 +38,21 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// A fresh folder, removed with everything in it at the end.
-struct TemporaryFolder {
-  fs::path path;
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "glintmoor-e2e-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
-// The program running in a working directory, its standard output and error collected.
-class Program {
- public:
-  Program(const fs::path& folder, const std::vector<std::string>& unset_environment = {}) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      if (::chdir(folder.c_str()) != 0) ::_exit(127);
-      for (const std::string& name : unset_environment) ::unsetenv(name.c_str());
-      ::execl(GLINT_PROGRAM, GLINT_PROGRAM, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    readers_.emplace_back([this, fd = out[0]] { collect(fd, out_); });
-    readers_.emplace_back([this, fd = err[0]] { collect(fd, err_); });
-  }
-  ~Program() {
-    if (!status_) {
-      ::kill(pid_, SIGKILL);
-      wait_exit(10s);
-    }
-    for (auto& r : readers_) r.join();
-  }
-
-  std::string out() const {
-    std::lock_guard lock(mutex_);
-    return out_;
-  }
-  std::string err() const {
-    std::lock_guard lock(mutex_);
-    return err_;
-  }
-  // Waits until standard output holds `text` `times` times.
-  bool wait_for_output(const std::string& text, std::chrono::seconds timeout, int times = 1) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      if (count(out(), text) >= times) return true;
-      if (exited()) return count(out(), text) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool exited() {
-    if (status_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return status_.has_value();
-  }
-  // The exit status, or nothing when the program has not ended in time (or was killed).
-  std::optional<int> wait_exit(std::chrono::seconds timeout) {
-    const auto until = Clock::now() + timeout;
-    while (!exited() && Clock::now() < until) std::this_thread::sleep_for(50ms);
-    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-  static int count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-      ++n;
-    return n;
-  }
-
- private:
-  void collect(int fd, std::string& into) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got <= 0) break;
-      std::lock_guard lock(mutex_);
-      into.append(buffer, std::size_t(got));
-    }
-    ::close(fd);
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  mutable std::mutex mutex_;
-  std::string out_, err_;
-  std::vector<std::thread> readers_;
-};
-
 // Real input through the X server's test extension.
 void xdotool(const std::string& arguments) {
   ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
 using Screen = testing::XScreen;
-
-void keep(const gpu::Image& image, const std::string& name) {
-  if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR")) {
-    fs::create_directories(dir);
-    EXPECT_TRUE(gpu::write_png(fs::path(dir) / name, image)) << name;
-  }
-}
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The bounding box of the pixels of one exact colour, and how many there are.
-struct Region {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  int pixels = 0;
-  int centre_x() const { return (x0 + x1) / 2; }
-  int centre_y() const { return (y0 + y1) / 2; }
-};
-Region region_of(const gpu::Image& image, Rgb colour) {
-  Region r;
-  for (unsigned y = 0; y < image.height; ++y) {
-    for (unsigned x = 0; x < image.width; ++x) {
-      const auto p = image.pixel(x, y);
-      if (p[0] != colour[0] || p[1] != colour[1] || p[2] != colour[2]) continue;
-      ++r.pixels;
-      r.x0 = std::min(r.x0, int(x));
-      r.y0 = std::min(r.y0, int(y));
-      r.x1 = std::max(r.x1, int(x));
-      r.y1 = std::max(r.y1, int(y));
-    }
-  }
-  return r;
-}
-
-// How many distinct colours the image shows (a blank or a flat frame shows few).
-std::size_t colours(const gpu::Image& image) {
-  std::map<std::uint32_t, int> seen;
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 7)
-    seen[std::uint32_t(image.rgba[i]) << 16 | std::uint32_t(image.rgba[i + 1]) << 8 |
-         image.rgba[i + 2]]++;
-  return seen.size();
-}
-
-// The title screen's success button, "begin".
-constexpr Rgb begin_colour{0x12, 0x66, 0x4f};
-// The title screen's dark container.
-constexpr Rgb title_background{17, 17, 17};
-
-// Polls screenshots until `seen` holds, or the timeout passes; the last screenshot is kept.
-template <class Seen>
-std::optional<gpu::Image> wait_for_screen(const Screen& screen, std::chrono::seconds timeout,
-                                          Seen seen, std::chrono::milliseconds pause = 100ms) {
-  const auto until = Clock::now() + timeout;
-  while (Clock::now() < until) {
-    gpu::Image shot = screen.grab();
-    if (seen(shot)) return shot;
-    std::this_thread::sleep_for(pause);
-  }
-  return std::nullopt;
-}
+using testing::begin_colour;
+using testing::colours;
+using testing::keep;
+using testing::Program;
+using testing::Region;
+using testing::region_of;
+using testing::TemporaryFolder;
+using testing::title_background;
+using testing::wait_for_screen;
 
 // Where a graph point of the node view lands on the screen, the view filling a canvas of w × h
 // pixels at the top-left corner.
@@ -275,7 +121,7 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
   const float w = float(screen.width()), h = float(screen.height());
   TemporaryFolder folder;
-  Program program(folder.path);
+  Program program(GLINT_PROGRAM, folder.path);
 
   // The title screen, then "begin" on it (brighter under the pointer). It says "simulating
   // ferrets..." while the walkers are simulated, but the whole track is simulated in a fraction of
@@ -429,7 +275,7 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {
   TemporaryFolder folder;
-  Program program(folder.path, {"DISPLAY", "WAYLAND_DISPLAY"});
+  Program program(GLINT_PROGRAM, folder.path, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(program.wait_exit(60s), 1);
   EXPECT_TRUE(program.err().starts_with("Error: ")) << program.err();
 }

@@ -143,16 +143,36 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
   if (!context.instance_) return Err(std::string("could not create the WebGPU instance"));
   WGPUInstance instance = context.instance_.get();
 
+  std::string egl_mismatch;  // why the OpenGL back ends cannot take the window
   if (options.window) {
+    // The OpenGL back ends make their EGL display for the platform EGL_PLATFORM names and hand
+    // it the window; Mesa's EGL crashes on a window of another display server.
     const char* platform = std::getenv("EGL_PLATFORM");
+    const std::string_view window_platform =
+        std::holds_alternative<XlibWindow>(*options.window) ? "x11" : "wayland";
     if (platform != nullptr && std::string_view(platform) == "surfaceless") {
       spdlog::warn("EGL_PLATFORM=surfaceless: the OpenGL back ends cannot present into a window");
+    } else if (platform != nullptr && *platform != '\0' && platform != window_platform) {
+      egl_mismatch = fmt::format("EGL_PLATFORM={} is not the window's platform ({})", platform,
+                                 window_platform);
     }
-    WGPUSurfaceSourceXlibWindow source{
-        .chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
-        .display = options.window->display,
-        .window = options.window->window};
-    WGPUSurfaceDescriptor surface_descriptor{.nextInChain = &source.chain,
+    // The chained source lives until the surface is made.
+    WGPUSurfaceSourceXlibWindow xlib{};
+    WGPUSurfaceSourceWaylandSurface wayland{};
+    WGPUChainedStruct* source = nullptr;
+    if (const auto* x = std::get_if<XlibWindow>(&*options.window)) {
+      xlib = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
+              .display = x->display,
+              .window = x->window};
+      source = &xlib.chain;
+    } else {
+      const auto& w = std::get<WaylandSurface>(*options.window);
+      wayland = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceWaylandSurface},
+                 .display = w.display,
+                 .surface = w.surface};
+      source = &wayland.chain;
+    }
+    WGPUSurfaceDescriptor surface_descriptor{.nextInChain = source,
                                              .label = to_wgpu("Window Surface")};
     context.surface_.reset(wgpuInstanceCreateSurface(instance, &surface_descriptor));
     if (!context.surface_) return Err(std::string("could not create a surface for the window"));
@@ -164,6 +184,10 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     if (options.backend && *options.backend != candidate.backend) continue;
     tried = true;
     std::string_view name = backend_name(candidate.backend);
+    if (!egl_mismatch.empty() && candidate.backend != WGPUBackendType::Vulkan) {
+      failures += fmt::format("{}: {}; ", name, egl_mismatch);
+      continue;
+    }
     WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
                                               .backendType = candidate.backend,
                                               .compatibleSurface = context.surface_.get()};
@@ -199,6 +223,19 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
       failures +=
           fmt::format("{}: the adapter offered is {}; ", name, backend_name(actual_backend));
       continue;
+    }
+    // An adapter may be offered for a surface it cannot present into (one whose kind the library
+    // does not support, or one on another display than the adapter's): it then offers no format.
+    if (context.surface_) {
+      WGPUSurfaceCapabilities capabilities{};
+      const bool presents = wgpuSurfaceGetCapabilities(context.surface_.get(), adapter.get(),
+                                                       &capabilities) == WGPUStatus::Success &&
+                            capabilities.formatCount > 0;
+      wgpuSurfaceCapabilitiesFreeMembers(capabilities);
+      if (!presents) {
+        failures += fmt::format("{}: the adapter cannot present into the window's surface; ", name);
+        continue;
+      }
     }
 
     // The adapter's own limits, with the compatibility limits chained when it reports them.
@@ -275,6 +312,7 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     return Err("no usable GPU adapter: the " + std::string(backend_name(*options.backend)) +
                " back end is not one this program can use");
   }
+  if (failures.ends_with("; ")) failures.resize(failures.size() - 2);
   return Err("no usable GPU adapter: " + failures);
 }
 

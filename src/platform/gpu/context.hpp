@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/result.hpp"
@@ -18,10 +19,20 @@ struct XlibWindow {
   uint64_t window = 0;
 };
 
+// A Wayland surface to present into: the `wl_display*` and the `wl_surface*`.
+struct WaylandSurface {
+  void* display = nullptr;
+  void* surface = nullptr;
+};
+
+// A window of either display server.
+using NativeWindow = std::variant<XlibWindow, WaylandSurface>;
+
 struct ContextOptions {
   // When set, the adapter is chosen to present into this window and `Context::surface` is its
-  // surface (not yet configured).
-  std::optional<XlibWindow> window{};
+  // surface (not yet configured). An adapter that offers no texture format for the surface is
+  // passed over, so a context that is made can present there.
+  std::optional<NativeWindow> window{};
   std::string device_label = "Glint Device";
   // When set, only this back end is tried (Vulkan at the Core feature level, the OpenGL ones at
   // the Compatibility level) instead of the fallback order.

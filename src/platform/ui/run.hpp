@@ -21,19 +21,15 @@ using FrameObserver = std::function<void(Window&, uint64_t frame)>;
 template <class State, class Message>
 Result<Ok, std::string> run(Application<State, Message> app, const Settings& settings,
                             const WindowSettings& window_settings, FrameObserver observer = {}) {
-  auto window = Window::open(default_title(app.name), settings.id, window_settings);
-  if (!window) return Err(std::move(window).error());
-  Window& win = *window.value();
+  auto opened = open_window(default_title(app.name), settings.id, window_settings, {});
+  if (!opened) return Err(std::move(opened).error());
+  Window& win = *opened.value().window;
+  const std::shared_ptr<gpu::Context>& gpu = opened.value().gpu;
 
-  gpu::ContextOptions options;
-  options.window = win.native();
-  auto gpu = gpu::Context::create(options);
-  if (!gpu) return Err(std::string("no usable GPU: ") + gpu.error());
-
-  WindowSurface surface(gpu.value(), settings.vsync);
+  WindowSurface surface(gpu, settings.vsync);
   surface.configure(win.pixel_width(), win.pixel_height());
   auto created = Session<State, Message>::create(std::move(app), settings, win.logical_size(),
-                                                 win.scale_factor(), gpu.value(), surface.format());
+                                                 win.scale_factor(), gpu, surface.format());
   if (!created) return Err(std::move(created).error());
   Session<State, Message>& session = *created.value();
   session.runtime().set_waker([] { Window::wake(); });

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <spdlog/spdlog.h>
+#include <strings.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/utf8.hpp"
+#include "platform/ui/wayland_compositor.hpp"
 
 // The X11 headers that SDL_syswm.h pulls in define names the toolkit uses.
 #undef CursorShape
@@ -143,11 +147,17 @@ SDL_SystemCursor system_cursor(CursorShape s) {
 
 }  // namespace
 
-Result<std::unique_ptr<Window>, std::string> Window::open(const std::string& title,
+Result<std::unique_ptr<Window>, std::string> Window::open(std::optional<WindowSystem> system,
+                                                          const std::string& title,
                                                           const std::string& app_id,
                                                           const WindowSettings& settings) {
-  // The GPU surface is made from an Xlib window; under Wayland that means XWayland.
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // The hint outranks SDL_VIDEODRIVER; without a system, SDL reads that variable itself.
+  if (system) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, *system == WindowSystem::X11 ? "x11" : "wayland",
+                            SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
   if (!app_id.empty()) SDL_SetHint(SDL_HINT_APP_NAME, app_id.c_str());
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -161,7 +171,7 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const std::string& tit
   // A window that starts fullscreen is made as large as its display and placed on it, so that it
   // covers the display even where no window manager carries out the fullscreen request (an X
   // server without one leaves the window at its asked size, centred, partly off the screen).
-  // Leaving fullscreen gives it the size of the settings.
+  // Leaving fullscreen gives it the size of the settings. (Wayland places windows itself.)
   int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
   int width = int(settings.size.width), height = int(settings.size.height);
   if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) {
@@ -174,13 +184,83 @@ Result<std::unique_ptr<Window>, std::string> Window::open(const std::string& tit
   if (w->window_ == nullptr) return Err(std::string("could not open a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(w->window_, &info) || info.subsystem != SDL_SYSWM_X11)
-    return Err(std::string("the window is not an X11 window"));
-  w->native_ = {info.info.x11.display, uint64_t(info.info.x11.window)};
+  if (!SDL_GetWindowWMInfo(w->window_, &info))
+    return Err(std::string("could not reach the window's display server: ") + SDL_GetError());
+  if (info.subsystem == SDL_SYSWM_X11) {
+    w->native_ = gpu::XlibWindow{info.info.x11.display, uint64_t(info.info.x11.window)};
+  } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+    w->native_ = gpu::WaylandSurface{info.info.wl.display, info.info.wl.surface};
+  } else {
+    return Err(std::string("the window is neither an X11 nor a Wayland window (video driver ") +
+               SDL_GetCurrentVideoDriver() + ")");
+  }
   w->windowed_size_ = settings.size;
   wake_event_type();
   SDL_StartTextInput();
   return w;
+}
+
+namespace {
+
+// The display servers to try, in order, for what the environment names.
+std::vector<std::optional<WindowSystem>> window_systems() {
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (named != nullptr && *named != '\0') {
+    if (strcasecmp(named, "x11") == 0) return {WindowSystem::X11};
+    if (strcasecmp(named, "wayland") == 0) return {WindowSystem::Wayland, WindowSystem::X11};
+    return {std::nullopt};
+  }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland != '\0') return {WindowSystem::Wayland, WindowSystem::X11};
+  return {WindowSystem::X11};
+}
+
+Result<WindowWithGpu, std::string> open_on(std::optional<WindowSystem> system,
+                                           const std::string& title, const std::string& app_id,
+                                           const WindowSettings& settings,
+                                           gpu::ContextOptions options) {
+  const bool wayland = system == WindowSystem::Wayland;
+  if (wayland) {
+    // Mesa's EGL takes the displays that SDL hands it for displays of the platform EGL_PLATFORM
+    // names, and crashes on a Wayland display taken for an X11 one.
+    const char* egl = std::getenv("EGL_PLATFORM");
+    if (egl != nullptr && *egl != '\0' && std::string_view(egl) != "wayland")
+      return Err("EGL_PLATFORM=" + std::string(egl) + " keeps EGL off Wayland");
+    if (auto usable = check_wayland_compositor(); !usable) return Err(std::move(usable).error());
+  }
+  // A Wayland window stays hidden until its surface is known to present, so that a window that
+  // gives way to an X11 one is never seen.
+  WindowSettings opened = settings;
+  if (wayland) opened.visible = false;
+  auto window = Window::open(system, title, app_id, opened);
+  if (!window) return Err(std::move(window).error());
+  options.window = window.value()->native();
+  auto gpu = gpu::Context::create(options);
+  if (!gpu) return Err("no usable GPU: " + gpu.error());
+  if (wayland && settings.visible) window.value()->show();
+  return WindowWithGpu{std::move(window).value(), std::move(gpu).value()};
+}
+
+}  // namespace
+
+Result<WindowWithGpu, std::string> open_window(const std::string& title, const std::string& app_id,
+                                               const WindowSettings& settings,
+                                               gpu::ContextOptions options) {
+  const std::vector<std::optional<WindowSystem>> systems = window_systems();
+  std::string no_wayland;  // why the native Wayland window could not start
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    auto opened = open_on(systems[i], title, app_id, settings, options);
+    if (opened) return opened;
+    if (i + 1 == systems.size()) {
+      if (no_wayland.empty()) return Err(std::move(opened).error());
+      return Err(opened.error() + " (and no native Wayland window: " + no_wayland + ")");
+    }
+    // Only a Wayland attempt is followed by another.
+    no_wayland = std::move(opened).error();
+    spdlog::warn("No native Wayland window ({}); the window opens on X11 (XWayland) instead",
+                 no_wayland);
+  }
+  return Err(std::string("no display server to open a window on"));
 }
 
 Window::~Window() {
@@ -233,6 +313,8 @@ void Window::set_cursor(CursorShape shape) {
   if (c == nullptr) c = SDL_CreateSystemCursor(system_cursor(shape));
   if (c != nullptr) SDL_SetCursor(c);
 }
+
+void Window::show() { SDL_ShowWindow(window_); }
 
 void Window::wake() {
   SDL_Event e{};

@@ -18,8 +18,11 @@ struct SDL_Cursor;
 
 namespace glint::ui {
 
-// The one window of an application, on SDL2 (X11; under Wayland through XWayland, since the
-// GPU surface is made from an Xlib window). Input arrives as toolkit events in logical pixels.
+// The display server a window is opened on.
+enum class WindowSystem { X11, Wayland };
+
+// The one window of an application, on SDL2, on X11 or natively on Wayland. Input arrives as
+// toolkit events in logical pixels.
 class Window {
  public:
   struct Sink {
@@ -28,14 +31,17 @@ class Window {
     std::function<void()> close_requested;
   };
 
-  static Result<std::unique_ptr<Window>, std::string> open(const std::string& title,
+  // Opens the window with SDL's video driver for the given display server, or, with none, the
+  // driver that SDL_VIDEODRIVER names. It has no GPU surface yet (see open_window).
+  static Result<std::unique_ptr<Window>, std::string> open(std::optional<WindowSystem> system,
+                                                           const std::string& title,
                                                            const std::string& app_id,
                                                            const WindowSettings& settings);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  gpu::XlibWindow native() const { return native_; }
+  gpu::NativeWindow native() const { return native_; }
   Size logical_size() const;
   uint32_t pixel_width() const;
   uint32_t pixel_height() const;
@@ -45,6 +51,8 @@ class Window {
   void set_mode(WindowMode mode);
   WindowMode mode() const;
   void set_cursor(CursorShape shape);
+  // Shows a window that was opened hidden.
+  void show();
 
   // Delivers every pending window event to the sink. With `wait` it first blocks until an event
   // arrives, at most timeout_ms.
@@ -58,7 +66,7 @@ class Window {
   void flush_key(Sink& sink);
 
   SDL_Window* window_ = nullptr;
-  gpu::XlibWindow native_;
+  gpu::NativeWindow native_;
   Size windowed_size_;  // what leaving fullscreen restores
   CursorShape cursor_shape_ = CursorShape::Default;
   SDL_Cursor* cursors_[7] = {};
@@ -66,6 +74,24 @@ class Window {
   // layout and modifiers give.
   std::optional<KeyPressed> pending_key_;
 };
+
+// A window and the GPU context that presents into it (released before the window, whose
+// surface it holds).
+struct WindowWithGpu {
+  std::unique_ptr<Window> window;
+  std::shared_ptr<gpu::Context> gpu;
+};
+
+// Opens the window on the display server the environment names and makes the GPU context that
+// presents into it (`options.window` is set here). Where WAYLAND_DISPLAY is set (or
+// SDL_VIDEODRIVER is "wayland"), a native Wayland window is tried first; where it cannot start
+// (no compositor with a seat, no window, or no GPU adapter that presents into its surface), the
+// window opens on X11 instead (XWayland on a Wayland desktop), with one log line saying why.
+// Where only DISPLAY is set, or SDL_VIDEODRIVER is "x11", the window is an X11 one; any other
+// SDL_VIDEODRIVER is left to SDL. The error names what failed.
+Result<WindowWithGpu, std::string> open_window(const std::string& title, const std::string& app_id,
+                                               const WindowSettings& settings,
+                                               gpu::ContextOptions options);
 
 // The window's swap chain: configured for the window's pixel size, in the sRGB form of the
 // surface's preferred format when it offers one.

@@ -139,5 +139,25 @@ TEST(Surface, XlibWindowSurfacePresentsWhatWasRendered) {
   }
 }
 
+// EGL made for another platform would take the X11 window for one of its own (Mesa crashes when
+// the swap chain is made): the OpenGL back ends turn the window down instead.
+TEST(Surface, AnXlibWindowIsNotHandedToEglOfAnotherPlatform) {
+  VirtualDisplay server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  testing::XWindow window(server.name(), 32, 32);
+  ASSERT_TRUE(window.is_open());
+  testing::prepare_headless_environment();
+  setenv("EGL_PLATFORM", "wayland", 1);
+  setenv("DISPLAY", server.name().c_str(), 1);
+  auto created =
+      Context::create({.window = window.xlib_window(), .backend = WGPUBackendType::OpenGLES});
+  unsetenv("EGL_PLATFORM");
+  ASSERT_FALSE(created);
+  EXPECT_NE(
+      created.error().find("OpenGL ES: EGL_PLATFORM=wayland is not the window's platform (x11)"),
+      std::string::npos)
+      << created.error();
+}
+
 }  // namespace
 }  // namespace glint::gpu

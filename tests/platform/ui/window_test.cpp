@@ -2,100 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/ui/run.hpp"
-#include "platform/ui/widgets/button.hpp"
-#include "platform/ui/widgets/container.hpp"
-#include "platform/ui/widgets/flex.hpp"
-#include "platform/ui/widgets/text.hpp"
-#include "test_fonts.hpp"
+#include "smoke_app.hpp"
 #include "x_resize.hpp"
 
 namespace glint::ui {
 namespace {
 
-enum class Msg { Tick, Pressed };
-
-struct Counter {
-  int ticks = 0;
-};
-
-Application<Counter, Msg> smoke_app() {
-  Application<Counter, Msg> app;
-  app.name = "smoke";
-  app.boot = [](std::shared_ptr<const gpu::Context>) {
-    return std::pair{Counter{}, Task<Msg>::none()};
-  };
-  app.update = [](Counter& c, Msg m) {
-    if (m != Msg::Tick) return Task<Msg>::none();
-    ++c.ticks;
-    if (c.ticks == 5) return Task<Msg>::set_window_mode(WindowMode::Windowed);
-    if (c.ticks == 20) return Task<Msg>::set_window_mode(WindowMode::Fullscreen);
-    return Task<Msg>::none();
-  };
-  app.view = [](const Counter& c) {
-    return Element<Msg>(Container<Msg>(Column<Msg>()
-                                           .push(Text<Msg>("frame " + std::to_string(c.ticks)))
-                                           .push(Button<Msg>("quit").on_press(Msg::Pressed))
-                                           .align_items(Alignment::Center))
-                            .width(Length::fill())
-                            .height(Length::fill())
-                            .center()
-                            .style(ContainerStyle::dark()));
-  };
-  app.subscription = [](const Counter&) {
-    return Subscription<Msg>::frames([](Instant) { return Msg::Tick; });
-  };
-  return app;
-}
-
-Settings smoke_settings() {
-  Settings s;
-  s.id = "glint-smoke";
-  s.fonts = testing::fonts();
-  s.default_font = testing::light_font();
-  s.default_text_size = 24;
-  return s;
-}
-
-void request_close() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
-
-// Asks the window to close when a test has not finished after `limit`, so that a runner that
-// stops drawing fails the test quickly instead of hanging it.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          std::unique_lock lock(mutex_);
-          if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) request_close();
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
+using testing::Counter;
+using testing::Msg;
+using testing::request_close;
+using testing::smoke_app;
+using testing::smoke_settings;
+using testing::Watchdog;
 
 TEST(Window, OpensDrawsTogglesFullscreenAndEndsOnACloseRequest) {
   gpu::testing::prepare_headless_environment();  // a private XDG_RUNTIME_DIR for EGL
@@ -183,7 +109,8 @@ TEST(Window, ResizingToAnySizeKeepsDrawingAndReportsEverySize) {
       request_close();
       return;
     }
-    testing::resize_x_window(w.native().display, w.native().window, unsigned(steps[next].width),
+    const auto x = std::get<gpu::XlibWindow>(w.native());
+    testing::resize_x_window(x.display, x.window, unsigned(steps[next].width),
                              unsigned(steps[next].height));
     ++next;
     waiting = true;
