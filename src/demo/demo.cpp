@@ -8,9 +8,9 @@
 
 #include "core/fatal.hpp"
 #include "glint_demo_script.hpp"
+#include "node_view/pipeline/preview_compiler.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/graph/preview_shader.hpp"
-#include "node_view/pipeline/preview_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 
@@ -109,6 +109,7 @@ std::pair<Demo, Task> Demo::create(std::shared_ptr<const gpu::Context> gpu,
             .audio = std::move(audio).value(),
             .step = simulation_step,
             .song_length = song_length,
+            .position = Duration::zero(),
             .shader_text = ui::EditorContent(),
             .fullscreen = true,
             .started = false,

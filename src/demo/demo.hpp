@@ -63,6 +63,9 @@ struct Demo {
   audio::Audio audio;
   Duration step = simulation_step;
   Duration song_length;
+  // The sound track's position as the update last read it: once, as each message arrives. The
+  // arms and the view take the playback time from here.
+  Duration position;
   // The WGSL of the scene shader as the text editor shows it.
   ui::EditorContent shader_text;
   bool fullscreen = true;
@@ -105,8 +108,12 @@ Task spawn_precompute(const Demo& demo);
 // The message of a key press that no widget captured, if the key map has one.
 std::optional<DemoMessage> key_message(const ui::KeyPressed& key);
 
-// The scene size for a window of w × h logical pixels: the largest 16:9 area inside it, each side
-// truncated to a whole pixel (saturating; not-a-number gives 0).
+// The production's area in a window area of w × h logical pixels: the largest 16:9 area inside
+// it, its shorter fitted side rounded down to a whole pixel (the other is the window's own).
+ui::Size letterbox(float w, float h);
+
+// The scene size for a window of w × h logical pixels: the letterbox, each side truncated to a
+// whole pixel (saturating; not-a-number gives 0).
 scene::SceneBufferSize scene_size_for(float w, float h);
 
 // The production in a 16:9 area letterboxed into an area of `size` with black bars: the intro

@@ -9,12 +9,12 @@
 #include "demo/console.hpp"
 #include "demo/demo.hpp"
 #include "demo/save_load.hpp"
-#include "simulation/unlocked_functions.hpp"
 #include "demo/settings.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "platform/ui/window.hpp"
+#include "simulation/unlocked_functions.hpp"
 
 namespace glint::demo {
 namespace {
@@ -41,7 +41,7 @@ std::uint32_t saturating_u32(float value) {
 struct Arms {
   Demo& demo;
 
-  Duration position() const { return demo.audio.song_position(); }
+  Duration position() const { return demo.position; }
   audio::Player& player() { return demo.audio.player(); }
   Keyframe editor_tick() const { return tick_of(demo.animated_editor.playback_time); }
   AnimatedGraph& script() { return demo.animated_editor.animation; }
@@ -211,12 +211,20 @@ struct Arms {
 
 }  // namespace
 
-Task Demo::update(DemoMessage message) { return std::visit(Arms{*this}, message); }
+Task Demo::update(DemoMessage message) {
+  position = audio.song_position();
+  return std::visit(Arms{*this}, message);
+}
+
+ui::Size letterbox(float w, float h) {
+  constexpr float wide = 16.0f / 9.0f;
+  if (w / h > wide) return {std::floor(wide * h), h};
+  return {w, std::floor(0.5625f * w)};
+}
 
 scene::SceneBufferSize scene_size_for(float w, float h) {
-  constexpr float wide = 16.0f / 9.0f;
-  if (w / h > wide) return {saturating_u32(wide * h), saturating_u32(h)};
-  return {saturating_u32(w), saturating_u32(0.5625f * w)};
+  const ui::Size area = letterbox(w, h);
+  return {saturating_u32(area.width), saturating_u32(area.height)};
 }
 
 std::optional<DemoMessage> key_message(const ui::KeyPressed& press) {

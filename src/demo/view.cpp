@@ -1,9 +1,8 @@
-#include <cmath>
 #include <string>
 #include <utility>
 
-#include "demo/demo.hpp"
 #include "core/overloaded.hpp"
+#include "demo/demo.hpp"
 #include "demo/settings.hpp"
 #include "intro/intro_program.hpp"
 #include "intro/narration_canvas.hpp"
@@ -36,18 +35,15 @@ constexpr float small_text_size = 19.2f;
 
 // What the node graph canvas reports, as the application's messages.
 DemoMessage canvas_message(nodes::CanvasMessage m) {
-  return std::visit(Overloaded{
-                        [](EditorEvent&& e) -> DemoMessage {
-                          return message::EditorEvent{std::move(e)};
-                        },
-                        [](nodes::canvas::AddText&& t) -> DemoMessage {
-                          return message::AddText{t.position};
-                        },
-                        [](nodes::canvas::CreateGoal&& g) -> DemoMessage {
-                          return message::CreateGoal{g.offset};
-                        },
-                    },
-                    std::move(m));
+  return std::visit(
+      Overloaded{
+          [](EditorEvent&& e) -> DemoMessage { return message::EditorEvent{std::move(e)}; },
+          [](nodes::canvas::AddText&& t) -> DemoMessage { return message::AddText{t.position}; },
+          [](nodes::canvas::CreateGoal&& g) -> DemoMessage {
+            return message::CreateGoal{g.offset};
+          },
+      },
+      std::move(m));
 }
 
 Element title_screen(const Demo& demo) {
@@ -105,8 +101,8 @@ Stack editor_layout(const Demo& demo) {
   stack.push(ui::shader<DemoMessage>(scene::SceneProgram<DemoMessage>(demo.scene)));
   stack.push(std::move(text_column).width(Length::fill()).height(Length::fill()));
   stack.push(ui::shader<DemoMessage>(nodes::GraphProgram<DemoMessage>(editor)));
-  stack.push(ui::canvas<DemoMessage, nodes::CanvasMessage>(nodes::GraphCanvas(editor),
-                                                           canvas_message));
+  stack.push(
+      ui::canvas<DemoMessage, nodes::CanvasMessage>(nodes::GraphCanvas(editor), canvas_message));
   return stack;
 }
 
@@ -119,16 +115,12 @@ Element Demo::view() const {
 }
 
 Element letterboxed_view(const Demo& demo, ui::Size size) {
-  constexpr float wide = 16.0f / 9.0f;
-  float w = size.width, h = size.height;
-  if (w / h > wide) {
-    w = std::floor(wide * h);
-  } else {
-    h = std::floor(0.5625f * w);
-  }
-  const Duration t = demo.audio.song_position();
+  const ui::Size area = letterbox(size.width, size.height);
+  const Duration t = demo.position;
   Stack production = t < intro_length ? intro_layout(demo, t) : editor_layout(demo);
-  return Container(std::move(production).width(Length::fixed(w)).height(Length::fixed(h)))
+  return Container(std::move(production)
+                       .width(Length::fixed(area.width))
+                       .height(Length::fixed(area.height)))
       .width(Length::fill())
       .height(Length::fill())
       .center()

@@ -29,8 +29,10 @@ class View : public gpu::testing::GpuTest {
     ctx.emplace(text, ui::Theme::dark(), *text.find_font(default_font()), default_text_size);
   }
 
-  // The view laid out for a window of `size` and drawn with the pointer at `pointer`.
+  // The view laid out for a window of `size` and drawn with the pointer at `pointer`, after a
+  // frame's Tick has read the player's position, as every frame does.
   const ui::DrawList& draw(ui::Size size, std::optional<ui::Point> pointer = std::nullopt) {
+    (void)b.demo.update(message::Tick{});
     ui_.reset();
     ui_.emplace(b.demo.view(), state, *ctx, size);
     list = ui::DrawList();

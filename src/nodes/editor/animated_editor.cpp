@@ -7,6 +7,7 @@
 #include "core/fatal.hpp"
 #include "core/overloaded.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
+#include "nodes/graph/preview_shader.hpp"
 #include "nodes/script/graph_at.hpp"
 
 namespace glint {
@@ -42,6 +43,16 @@ void move_node(AnimatedGraph& animation, NodeIndex n, Vec2 position, Keyframe k)
   script_node(animation, n, "Node not found!").movements.tree[k] = position;
 }
 
+// After an edit has been recorded, the editor shows the script's own graph (the script numbers
+// the nodes and links it adds itself). The editor built its preview for the graph it edited; it
+// is built again only where the script's graph gives another preview program, so that an edit
+// costs one preview build.
+void show_recorded(AnimatedEditor& animated) {
+  const std::string edited = preview_program(animated.editor.graph);
+  animated.editor.graph = graph_at(animated.animation, animated.playback_time);
+  if (preview_program(animated.editor.graph) != edited) build_preview_shader(animated.editor);
+}
+
 void record_connect(AnimatedEditor& animated, const Connect& connect, Keyframe k) {
   AnimatedGraph& animation = animated.animation;
   if (connect.replaced) end_link(animation, *connect.replaced, k);
@@ -60,7 +71,7 @@ void record_connect(AnimatedEditor& animated, const Connect& connect, Keyframe k
     animation.source.try_add_link(connect.from, connect.to,
                                   AnimatedLink{Interval::infinite(k), connect.socket});
   }
-  sync_editor(animated);
+  show_recorded(animated);
 }
 
 }  // namespace
@@ -109,7 +120,7 @@ void record_edit(AnimatedEditor& animated, const EditorChange& change) {
                      node.fields.emplace_back().tree[k] = socket.literal;
                    }
                    const NodeIndex n = animation.source.add_node(std::move(node));
-                   sync_editor(animated);
+                   show_recorded(animated);
                    if (auto* moving = std::get_if<MovingNode>(&animated.editor.interaction)) {
                      moving->node = n;
                    }

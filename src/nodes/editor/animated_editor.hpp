@@ -40,7 +40,8 @@ void sync_editor(AnimatedEditor& animated);
 std::optional<CompiledGraph> advance_to(AnimatedEditor& animated, Duration t);
 
 // Writes one editor change into the script as keyframes and interval ends at the tick of the
-// playback time.
+// playback time. After an added node or link the editor shows the script's graph; its preview,
+// which the edit built, is built again only if that graph gives another preview program.
 void record_edit(AnimatedEditor& animated, const EditorChange& change);
 
 }  // namespace glint

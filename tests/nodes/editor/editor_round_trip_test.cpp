@@ -102,10 +102,9 @@ TEST(EditorRoundTrip, RecordedEditsSavedAndReadBackRebuildTheSameGraph) {
   drag(Vec2{5, 1} + input_socket_centre(ShaderFunction::Add, 0), {10, -10});
   EXPECT_GE(recorded, 6u);
   EXPECT_EQ(ae.editor.error, std::nullopt);
-  // One build for the advance past the nodes' start tick; the added node and the new link each
-  // build once for the edit and once more when the script is synchronised after recording; the
-  // removed link once; the literal and the moves never.
-  EXPECT_EQ(compiler->compiled(), 1 + 2 + 2 + 1);
+  // One build for the advance past the nodes' start tick; one for each structural edit (the added
+  // node, the new link, the removed link); the literal and the moves never.
+  EXPECT_EQ(compiler->compiled(), 1 + 1 + 1 + 1);
   EXPECT_EQ(ae.editor.graph.incoming_link(sum, 0), std::nullopt);
   EXPECT_EQ(ae.editor.graph.node(sum)->sockets[1].literal, 0.5f);
   EXPECT_EQ(ae.editor.graph.incoming_link(sine, 0)->source, x);
