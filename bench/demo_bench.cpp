@@ -11,7 +11,8 @@
 // on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
 // is the wall time of the frame with every wait included. The
 // GPU's work is waited for after each frame, outside the timing. The heap allocations per frame
-// and the growth of the live heap after the first 30 frames are counted.
+// and the growth of the live heap after the first 30 frames are counted, with those of the update
+// and those that Dawn makes inside the submission apart.
 // BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
 // BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
@@ -45,12 +46,17 @@ std::chrono::nanoseconds thread_cpu_time() {
 // The queue submissions of the program's own libraries (linked with --wrap=wgpuQueueSubmit) are
 // timed on the way through.
 std::atomic<std::int64_t> submit_nanos{0};
+// The heap allocations made on the way through (Dawn's own, replaying the frame).
+std::atomic<std::int64_t> submit_allocations{0};
 extern "C" void __real_wgpuQueueSubmit(WGPUQueue queue, size_t count,
                                        const WGPUCommandBuffer* commands);
 extern "C" void __wrap_wgpuQueueSubmit(WGPUQueue queue, size_t count,
                                        const WGPUCommandBuffer* commands) {
   const auto begin = thread_cpu_time();
+  const long allocations = glint::testing::heap_allocations();
   __real_wgpuQueueSubmit(queue, count, commands);
+  submit_allocations.fetch_add(glint::testing::heap_allocations() - allocations,
+                               std::memory_order_relaxed);
   submit_nanos.fetch_add((thread_cpu_time() - begin).count(), std::memory_order_relaxed);
 }
 
@@ -142,11 +148,17 @@ struct Running {
   }
   Demo& demo() { return session->state(); }
   void frame(Duration t) {
+    update(t);
+    draw();
+  }
+  // The frame's messages: the Tick and its follow-ups.
+  void update(Duration t) {
     player->set_position(t);
     session->on_frame(std::chrono::steady_clock::now());
     session->process();
-    session->draw(target.view.get(), width, height);
   }
+  // The view, its layout and draw list, every primitive's prepare, the recording and submission.
+  void draw() { session->draw(target.view.get(), width, height); }
 };
 
 void BM_TickFrame(benchmark::State& state) {
@@ -162,27 +174,35 @@ void BM_TickFrame(benchmark::State& state) {
   // The live heap after the first 30 timed frames against the end: what the later frames keep.
   constexpr std::uint64_t round = 30;
   std::uint64_t frames = 0;
-  std::int64_t counted = 0;
+  std::int64_t counted = 0, in_update = 0;
   std::int64_t live_after_first_round = 0;
   double wall = 0;
   const std::int64_t submit_before = submit_nanos.load();
+  const std::int64_t submit_allocations_before = submit_allocations.load();
   for (auto _ : state) {
     const Duration t = start + frame_time * frames;
     const std::int64_t a0 = glint::testing::heap_allocations();
     const auto wall_begin = std::chrono::steady_clock::now();
     const std::int64_t submit0 = submit_nanos.load();
     const auto begin = thread_cpu_time();
-    app.frame(t);
+    app.update(t);
+    const std::int64_t a1 = glint::testing::heap_allocations();
+    app.draw();
     const auto end = thread_cpu_time();
     const std::chrono::nanoseconds submitted(submit_nanos.load() - submit0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_begin).count();
     counted += glint::testing::heap_allocations() - a0;
+    in_update += a1 - a0;
     state.SetIterationTime(std::chrono::duration<double>(end - begin - submitted).count());
     context()->wait_idle();
     if (++frames == round) live_after_first_round = glint::testing::heap_live_bytes();
   }
   const Demo& demo = app.demo();
   state.counters["allocations/frame"] = double(counted) / double(frames);
+  // Of those, in the update (Tick and follow-ups) and in Dawn's replay of the frame (submit).
+  state.counters["update allocations/frame"] = double(in_update) / double(frames);
+  state.counters["submit allocations/frame"] =
+      double(submit_allocations.load() - submit_allocations_before) / double(frames);
   if (frames > round) {
     state.counters["live heap growth/frame (B)"] =
         double(glint::testing::heap_live_bytes() - live_after_first_round) / double(frames - round);
