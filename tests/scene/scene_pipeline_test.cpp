@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bind_positions.hpp"
+#include "character/support/bind_positions.hpp"
 #include "model/digit_images.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
@@ -30,7 +30,7 @@ using testing::inked;
 using testing::Rgba;
 
 constexpr Duration sim_step = Duration::from_nanos(6'944'444);
-using testing::model_bind;
+using glint::testing::model_bind;
 
 Rgba at(const gpu::Image& image, std::uint32_t x, std::uint32_t y) { return image.pixel(x, y); }
 
