@@ -1,22 +1,10 @@
 #include "demo_fixture.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "nodes/script/script_writer.hpp"
 #include "nodes/support/still_script.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint::demo::testing {
-
-std::span<const std::uint8_t> tones() {
-  static const std::vector<std::uint8_t> bytes = [] {
-    std::ifstream file(GLINT_TONES_MP3, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-  }();
-  return bytes;
-}
 
 std::shared_ptr<const gpu::Context> headless_context() {
   return gpu::testing::shared_context_ptr();
