@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -11,21 +9,14 @@
 #include "glint_soundtrack.hpp"
 #include "platform/audio/mp3_decoder.hpp"
 #include "test_player.hpp"
+#include "tones.hpp"
 
 namespace glint::audio {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::TestPlayer;
-
-// Two seconds of tones at 44,100 Hz (tests/audio/fixtures/tones.mp3).
-std::span<const std::uint8_t> tones() {
-  static const std::vector<std::uint8_t> bytes = [] {
-    std::ifstream file(GLINT_TONES_MP3, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-  }();
-  return bytes;
-}
+using testing::tones;
 
 TEST(Audio, StartSongQueuesTheSongBehindWhatIsQueuedAndReturnsItsLength) {
   auto player = std::make_unique<TestPlayer>();

@@ -1,3 +1,5 @@
+#include "character/support/bind_positions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +11,7 @@ namespace {
 
 // The embedded character model gives the bind translations the skeleton is laid out for.
 TEST(BindPositions, EmbeddedCharacterModel) {
-  const BindPositions expected{{{1.0f, 0.0f},
-                                {2.0f, 0.0f},
-                                {2.83849f, -1.01327f},
-                                {0.0f, 0.0f},
-                                {-0.522637f, -1.40851f},
-                                {0.0f, 0.0f},
-                                {2.0f, 0.0f}}};
+  const BindPositions& expected = testing::model_bind;
   const BindPositions got = load_character_bind_positions();
   for (std::size_t j = 0; j < bone_count; ++j) {
     EXPECT_NEAR(got[j].x, expected[j].x, 1e-5f) << j;

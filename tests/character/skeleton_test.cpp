@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "character/support/bind_positions.hpp"
+
 namespace glint {
 namespace {
 
@@ -12,14 +14,7 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr Duration sim_step = Duration::from_nanos(6'944'444);
 constexpr Duration rear_delay = Duration::from_nanos(347'222'222);
 
-// The bind positions the production's character model yields.
-constexpr BindPositions model_bind{{{1.0f, 0.0f},
-                                    {2.0f, 0.0f},
-                                    {2.83849f, -1.01327f},
-                                    {0.0f, 0.0f},
-                                    {-0.522637f, -1.40851f},
-                                    {0.0f, 0.0f},
-                                    {2.0f, 0.0f}}};
+using testing::model_bind;
 
 void expect_near(Vec2 got, Vec2 want, float tolerance = 1e-6f) {
   EXPECT_NEAR(got.x, want.x, tolerance);

@@ -1,21 +1,10 @@
 #include "demo_fixture.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "nodes/script/script_writer.hpp"
+#include "nodes/support/still_script.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint::demo::testing {
-
-std::span<const std::uint8_t> tones() {
-  static const std::vector<std::uint8_t> bytes = [] {
-    std::ifstream file(GLINT_TONES_MP3, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-  }();
-  return bytes;
-}
 
 std::shared_ptr<const gpu::Context> headless_context() {
   return gpu::testing::shared_context_ptr();
@@ -23,28 +12,14 @@ std::shared_ptr<const gpu::Context> headless_context() {
 
 AnimatedGraph four_node_script() {
   AnimatedGraph script;
-  auto node = [&](ShaderFunction function, Vec2 at, std::vector<float> literals) {
-    AnimatedNode n;
-    n.function = function;
-    n.visible = Interval::infinite(Keyframe{0});
-    n.movements.tree[Keyframe{0}] = at;
-    for (float literal : literals) {
-      n.fields.emplace_back();
-      n.fields.back().tree[Keyframe{0}] = literal;
-    }
-    return script.source.add_node(std::move(n));
-  };
-  const NodeIndex out = node(ShaderFunction::Output, {4, 0}, {0});
-  const NodeIndex sum = node(ShaderFunction::Add, {-4, 0}, {0.25f, 0.5f});
-  const NodeIndex x = node(ShaderFunction::InputX, {-4, -3}, {});
-  const NodeIndex product = node(ShaderFunction::Multiply, {0, 0}, {1, 1});
-  auto link = [&](NodeIndex from, NodeIndex to, std::uint64_t socket) {
-    (void)script.source.try_add_link(from, to,
-                                     AnimatedLink{Interval::infinite(Keyframe{0}), socket});
-  };
-  link(sum, product, 0);
-  link(x, product, 1);
-  link(product, out, 0);
+  glint::testing::StillScript still(script);
+  const NodeIndex out = still.node(ShaderFunction::Output, {4, 0}, {0});
+  const NodeIndex sum = still.node(ShaderFunction::Add, {-4, 0}, {0.25f, 0.5f});
+  const NodeIndex x = still.node(ShaderFunction::InputX, {-4, -3}, {});
+  const NodeIndex product = still.node(ShaderFunction::Multiply, {0, 0}, {1, 1});
+  still.link(sum, product, 0);
+  still.link(x, product, 1);
+  still.link(product, out, 0);
   script.output = out;
   script.pan_history.tree[Keyframe{0}] = {0, 0};
   script.zoom_history.tree[Keyframe{0}] = 10.0f;

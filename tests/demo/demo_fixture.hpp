@@ -9,11 +9,11 @@
 #include "demo/demo.hpp"
 #include "nodes/script/animated_graph.hpp"
 #include "test_player.hpp"
+#include "tones.hpp"
 
 namespace glint::demo::testing {
 
-// Two seconds of tones: a short track keeps every precomputation of the tests quick.
-std::span<const std::uint8_t> tones();
+using audio::testing::tones;
 
 // The headless context of the test binary.
 std::shared_ptr<const gpu::Context> headless_context();

@@ -120,7 +120,7 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
   Screen screen;
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
   const float w = float(screen.width()), h = float(screen.height());
-  TemporaryFolder folder;
+  TemporaryFolder folder("glintmoor-e2e");
   Program program(GLINT_PROGRAM, folder.path);
 
   // The title screen, then "begin" on it (brighter under the pointer). It says "simulating
@@ -274,7 +274,7 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {
-  TemporaryFolder folder;
+  TemporaryFolder folder("glintmoor-e2e");
   Program program(GLINT_PROGRAM, folder.path, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(program.wait_exit(60s), 1);
   EXPECT_TRUE(program.err().starts_with("Error: ")) << program.err();

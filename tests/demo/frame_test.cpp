@@ -4,7 +4,6 @@
 // bound.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,12 +16,13 @@
 #include "demo/application.hpp"
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
-#include "nodes/editor/view_coordinates.hpp"
 #include "node_view/noodle.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "support/allocation_count.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace glint::demo {
 namespace {
@@ -46,11 +46,7 @@ constexpr ui::Size window{1280, 720};
 class Frames : public gpu::testing::GpuTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glint-frames-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
+    ASSERT_FALSE(folder_.path().empty());
 
     assets_.emplace(testing::test_assets(write_animation(testing::four_node_script())));
     auto created = ui::Offscreen<Demo, DemoMessage>::create(application(assets_->assets),
@@ -68,11 +64,7 @@ class Frames : public gpu::testing::GpuTest {
     frame();
     ASSERT_TRUE(demo().audio.player().is_paused());
   }
-  void TearDown() override {
-    runner_.reset();
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { runner_.reset(); }
 
   ui::Session<Demo, DemoMessage>& session() { return runner_->session(); }
   Demo& demo() { return runner_->state(); }
@@ -94,8 +86,8 @@ class Frames : public gpu::testing::GpuTest {
     return {(ndc.x + 1.0f) / 2.0f * window.width, (1.0f - ndc.y) / 2.0f * window.height};
   }
 
-  fs::path folder_;
-  fs::path previous_;
+  // Each test runs in a fresh working directory of its own, left once the session has ended.
+  glint::testing::TemporaryWorkingDirectory folder_{"glint-frames"};
   std::optional<testing::TestAssets> assets_;
   std::optional<ui::Offscreen<Demo, DemoMessage>> runner_;
 };

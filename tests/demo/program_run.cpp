@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (fs::temp_directory_path() / "glintmoor-e2e-XXXXXX").string();
-  path = ::mkdtemp(pattern.data());
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 Program::Program(const fs::path& executable, const fs::path& folder,
                  const std::vector<std::string>& unset_environment) {
   int out[2], err[2];

@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "platform/gpu/readback.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace glint::demo::testing {
 
 // A fresh folder, removed with everything in it at the end.
-struct TemporaryFolder {
-  std::filesystem::path path;
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-};
+using glint::testing::TemporaryFolder;
 
 // A program running in a working directory, its standard output and error collected; killed at
 // the end when it has not ended by then.

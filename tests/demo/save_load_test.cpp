@@ -27,6 +27,7 @@
 #include "nodes/script/script_writer.hpp"
 #include "nodes/support/preview_fixtures.hpp"
 #include "simulation/support/generated_script.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace glint::demo {
 namespace {
@@ -67,20 +68,9 @@ DemoMessage run(ui::Task<DemoMessage> task) {
 // Each test runs in a fresh working directory of its own.
 class SaveLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glint-save-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(folder_, fs::perms::owner_all);
-    fs::remove_all(folder_);
-  }
-  fs::path folder_;
-  fs::path previous_;
+  void SetUp() override { ASSERT_FALSE(working_.path().empty()); }
+  glint::testing::TemporaryWorkingDirectory working_{"glint-save"};
+  fs::path folder_ = working_.path();
 };
 
 // A script as the editor leaves it after a few edits at 30 s: nodes added, one of them deleted

@@ -35,7 +35,7 @@ void seat_input(const std::string& arguments) {
 TEST(WaylandSession, ShowsTheTitleBeginsOnAClickAndPlaysTheIntroUntilEscape) {
   ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "runs under tests/weston-run.sh";
   const WestonScreen screen;
-  TemporaryFolder folder;
+  TemporaryFolder folder("glintmoor-e2e");
   Program program(GLINT_PROGRAM, folder.path, {"EGL_PLATFORM"});
 
   const auto title = wait_for_screen(screen, 60s, [](const gpu::Image& shot) {

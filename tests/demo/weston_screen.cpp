@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 gpu::Image WestonScreen::grab() const {
   // The tool writes wayland-screenshot-<time>.png into its working directory.
-  TemporaryFolder folder;
+  TemporaryFolder folder("glintmoor-e2e");
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);

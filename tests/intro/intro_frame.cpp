@@ -1,6 +1,7 @@
 #include "intro_frame.hpp"
 
 #include "character/skeleton.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint::intro::testing {
 
@@ -18,17 +19,7 @@ gpu::Image draw_frame(const gpu::Context& context, ui::PipelineStorage& storage,
   frame.prepare(ui::PrepareInput{context, context.device(), context.queue(), frame_format, storage,
                                  primitive.bounds, ui::Viewport{width, height, 1.0f}});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
-  {
-    const WGPURenderPassColorAttachment attachment{.view = target.view.get(),
-                                                   .loadOp = WGPULoadOp::Clear,
-                                                   .storeOp = WGPUStoreOp::Store,
-                                                   .clearValue = clear};
-    const WGPURenderPassDescriptor descriptor{.label = gpu::to_wgpu("Intro Test Clear"),
-                                              .colorAttachmentCount = 1,
-                                              .colorAttachments = &attachment};
-    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &descriptor));
-    wgpuRenderPassEncoderEnd(pass.get());
-  }
+  gpu::testing::clear_pass(encoder.get(), target.view.get(), clear, "Intro Test Clear");
   frame.render(ui::RenderInput{encoder.get(), storage, target.view.get(), clip});
   gpu::submit(context, std::move(encoder));
   return gpu::read_texture(context, target.texture.get());

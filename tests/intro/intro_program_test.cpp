@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "character/support/bind_positions.hpp"
+
 namespace glint::intro {
 namespace {
 
@@ -15,10 +17,8 @@ constexpr Duration ms(std::uint64_t n) { return Duration::from_millis(n); }
 constexpr float wide = 16.0f / 9.0f;
 constexpr float half_pi = 1.5707964f;
 
-// A plausible set of bind positions (the embedded model's), so the test needs no model.
-constexpr BindPositions bind{
-    Vec2{1, 0}, Vec2{2, 0}, Vec2{2.83849f, -1.01327f}, Vec2{0, 0}, Vec2{-0.522637f, -1.40851f},
-    Vec2{0, 0}, Vec2{2, 0}};
+// The embedded model's bind positions, so the test needs no model.
+constexpr const BindPositions& bind = glint::testing::model_bind;
 
 struct ValuesCase {
   const char* what;

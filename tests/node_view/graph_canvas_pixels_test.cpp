@@ -14,9 +14,10 @@
 
 #include "node_view/graph_canvas.hpp"
 #include "node_view/port_positions.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
+#include "platform/gpu/image_ink.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -28,7 +29,11 @@ namespace glint::nodes {
 namespace {
 
 using F = ShaderFunction;
-using Rgba = std::array<int, 4>;
+using gpu::testing::at;
+using gpu::testing::Ink;
+using gpu::testing::ink;
+using gpu::testing::near;
+using gpu::testing::Rgba;
 
 constexpr int background = 17;
 
@@ -63,12 +68,12 @@ ui::Application<Overlay, CanvasMessage> overlay_app(std::function<Overlay()> mak
   app.update = [](Overlay&, CanvasMessage) { return ui::Task<CanvasMessage>::none(); };
   app.view = [](const Overlay& o) {
     ui::Stack<CanvasMessage> stack;
-    stack.push(
-        ui::Container<CanvasMessage>(ui::Space<CanvasMessage>(ui::Length::fill(), ui::Length::fill()))
-            .width(ui::Length::fill())
-            .height(ui::Length::fill())
-            .style(ui::ContainerStyle::filled(
-                ui::Color::from_rgb8(background, background, background))));
+    stack.push(ui::Container<CanvasMessage>(
+                   ui::Space<CanvasMessage>(ui::Length::fill(), ui::Length::fill()))
+                   .width(ui::Length::fill())
+                   .height(ui::Length::fill())
+                   .style(ui::ContainerStyle::filled(
+                       ui::Color::from_rgb8(background, background, background))));
     for (const AnimatedEditor& layer : o.layers)
       stack.push(ui::canvas<CanvasMessage>(GraphCanvas(layer)));
     return ui::Element<CanvasMessage>(std::move(stack));
@@ -76,55 +81,7 @@ ui::Application<Overlay, CanvasMessage> overlay_app(std::function<Overlay()> mak
   return app;
 }
 
-Rgba at(const gpu::Image& img, float x, float y) {
-  auto p = img.pixel(uint32_t(x), uint32_t(y));
-  return {p[0], p[1], p[2], p[3]};
-}
-
-::testing::AssertionResult near(Rgba got, Rgba want, int tolerance = 2) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::abs(got[i] - want[i]) > tolerance)
-      return ::testing::AssertionFailure()
-             << "got (" << got[0] << "," << got[1] << "," << got[2] << "," << got[3] << ") want ("
-             << want[0] << "," << want[1] << "," << want[2] << "," << want[3] << ")";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 Rgba grey(int v) { return {v, v, v, 255}; }
-
-// The pixels of a region that differ from a colour by more than a threshold in some channel:
-// their bounding box and, for each channel, the smallest and largest value among them.
-struct Ink {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
-  Rgba darkest{255, 255, 255, 255};
-  Rgba brightest{0, 0, 0, 0};
-  bool any() const { return count > 0; }
-};
-Ink ink(const gpu::Image& img, Rgba from, ui::Rectangle region, int threshold = 40) {
-  Ink box;
-  const int x0 = std::max(0, int(region.x)), y0 = std::max(0, int(region.y));
-  const int x1 = std::min(int(img.width), int(std::ceil(region.x + region.width)));
-  const int y1 = std::min(int(img.height), int(std::ceil(region.y + region.height)));
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const Rgba p = at(img, float(x), float(y));
-      bool differs = false;
-      for (int i = 0; i < 3; ++i) differs |= std::abs(p[i] - from[i]) > threshold;
-      if (!differs) continue;
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.top = std::min(box.top, y);
-      box.bottom = std::max(box.bottom, y);
-      ++box.count;
-      for (int i = 0; i < 4; ++i) {
-        box.darkest[i] = std::min(box.darkest[i], p[i]);
-        box.brightest[i] = std::max(box.brightest[i], p[i]);
-      }
-    }
-  }
-  return box;
-}
 
 class GraphCanvasPixels : public gpu::testing::GpuTest {
  protected:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "nodes/graph/graph_compiler.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint::scene::testing {
 
@@ -19,17 +20,7 @@ gpu::Image draw_frame(const gpu::Context& context, ScenePipeline& pipeline,
       gpu::create_offscreen_target(context, width, height, frame_format, "Scene Test Frame");
   pipeline.prepare(primitive, context.device(), context.queue(), bounds);
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
-  {
-    const WGPURenderPassColorAttachment attachment{.view = target.view.get(),
-                                                   .loadOp = WGPULoadOp::Clear,
-                                                   .storeOp = WGPUStoreOp::Store,
-                                                   .clearValue = clear};
-    const WGPURenderPassDescriptor descriptor{.label = gpu::to_wgpu("Scene Test Clear"),
-                                              .colorAttachmentCount = 1,
-                                              .colorAttachments = &attachment};
-    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &descriptor));
-    wgpuRenderPassEncoderEnd(pass.get());
-  }
+  gpu::testing::clear_pass(encoder.get(), target.view.get(), clear, "Scene Test Clear");
   pipeline.render(encoder.get(), target.view.get(), clip);
   gpu::submit(context, std::move(encoder));
   return gpu::read_texture(context, target.texture.get());

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bind_positions.hpp"
+#include "character/support/bind_positions.hpp"
 
 namespace glint::scene {
 namespace {
@@ -16,7 +16,7 @@ constexpr Duration step_100ms = Duration::from_millis(100);
 constexpr Duration sim_step = Duration::from_nanos(6'944'444);
 constexpr Duration ms(std::uint64_t millis) { return Duration::from_millis(millis); }
 
-using testing::model_bind;
+using glint::testing::model_bind;
 
 // A scene as boot makes it, without a shader (update_scene_at does not touch it).
 Scene boot_scene() {

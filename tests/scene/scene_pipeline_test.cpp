@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bind_positions.hpp"
+#include "character/support/bind_positions.hpp"
 #include "model/digit_images.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
+#include "platform/gpu/image_ink.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_program.hpp"
 #include "scene_frame.hpp"
@@ -30,7 +31,7 @@ using testing::inked;
 using testing::Rgba;
 
 constexpr Duration sim_step = Duration::from_nanos(6'944'444);
-using testing::model_bind;
+using glint::testing::model_bind;
 
 Rgba at(const gpu::Image& image, std::uint32_t x, std::uint32_t y) { return image.pixel(x, y); }
 
@@ -184,15 +185,15 @@ struct InkBox {
   Vec2 centre() const { return (low + high) * 0.5f; }
 };
 InkBox ink_box(const gpu::Image& image, std::uint32_t x0, std::uint32_t x1) {
+  const gpu::testing::Ink ink = gpu::testing::ink(
+      image, {background_rgba[0], background_rgba[1], background_rgba[2], background_rgba[3]},
+      Rectangle{float(x0), 0, float(x1 - x0), float(image.height)}, 20);
   InkBox box;
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    for (std::uint32_t x = x0; x < x1; ++x) {
-      if (!inked(at(image, x, y), 20)) continue;
-      const Vec2 w = world_of(image, x, y);
-      box.low = {std::min(box.low.x, w.x), std::min(box.low.y, w.y)};
-      box.high = {std::max(box.high.x, w.x), std::max(box.high.y, w.y)};
-      ++box.count;
-    }
+  if (!ink.any()) return box;
+  // World y grows upwards: the lowest point is on the bottom row of pixels.
+  box.low = world_of(image, std::uint32_t(ink.left), std::uint32_t(ink.bottom));
+  box.high = world_of(image, std::uint32_t(ink.right), std::uint32_t(ink.top));
+  box.count = ink.count;
   return box;
 }
 

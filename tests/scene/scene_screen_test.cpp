@@ -11,6 +11,7 @@
 #include "character/skeleton.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
+#include "nodes/support/still_script.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "scene/scene_inputs.hpp"
 #include "scene/scene_program.hpp"
@@ -28,48 +29,34 @@ constexpr std::uint32_t width = 1280, height = 720;
 // value = step(y <= ground) + 0.08 * sawtooth((x + 0.5 y) / 0.12).
 AnimatedGraph striped_ground() {
   AnimatedGraph script;
-  auto node = [&](F function, Vec2 at, std::vector<float> literals) {
-    AnimatedNode n;
-    n.function = function;
-    n.visible = Interval::infinite(Keyframe{0});
-    n.movements.tree[Keyframe{0}] = at;
-    for (float literal : literals) {
-      n.fields.emplace_back();
-      n.fields.back().tree[Keyframe{0}] = literal;
-    }
-    return script.source.add_node(std::move(n));
-  };
-  auto link = [&](NodeIndex from, NodeIndex to, std::uint64_t socket) {
-    EXPECT_TRUE(script.source.try_add_link(from, to,
-                                           AnimatedLink{Interval::infinite(Keyframe{0}), socket}));
-  };
-  const NodeIndex out = node(F::Output, {0, 0}, {0});
-  const NodeIndex x = node(F::InputX, {-12, 2}, {});
-  const NodeIndex y = node(F::InputY, {-12, -2}, {});
-  const NodeIndex wave_in = node(F::Multiply, {-10, 2}, {1, 6});
-  const NodeIndex wave = node(F::Sin, {-8, 2}, {0});
-  const NodeIndex wave_height = node(F::Multiply, {-6, 2}, {1, 0.05f});
-  const NodeIndex ground = node(F::Add, {-4, 2}, {0, 0.42f});
-  const NodeIndex below = node(F::Step, {-2, 1}, {0, 0});
-  const NodeIndex slant = node(F::Multiply, {-10, -2}, {1, 0.5f});
-  const NodeIndex diagonal = node(F::Add, {-8, -2}, {0, 0});
-  const NodeIndex saw = node(F::Modulo, {-6, -2}, {0, 0.12f});
-  const NodeIndex faint = node(F::Multiply, {-4, -2}, {1, 0.08f});
-  const NodeIndex sum = node(F::Add, {-2, -1}, {0, 0});
-  link(x, wave_in, 0);
-  link(wave_in, wave, 0);
-  link(wave, wave_height, 0);
-  link(wave_height, ground, 0);
-  link(ground, below, 0);
-  link(y, below, 1);
-  link(y, slant, 0);
-  link(x, diagonal, 0);
-  link(slant, diagonal, 1);
-  link(diagonal, saw, 0);
-  link(saw, faint, 0);
-  link(below, sum, 0);
-  link(faint, sum, 1);
-  link(sum, out, 0);
+  glint::testing::StillScript still(script);
+  const NodeIndex out = still.node(F::Output, {0, 0}, {0});
+  const NodeIndex x = still.node(F::InputX, {-12, 2}, {});
+  const NodeIndex y = still.node(F::InputY, {-12, -2}, {});
+  const NodeIndex wave_in = still.node(F::Multiply, {-10, 2}, {1, 6});
+  const NodeIndex wave = still.node(F::Sin, {-8, 2}, {0});
+  const NodeIndex wave_height = still.node(F::Multiply, {-6, 2}, {1, 0.05f});
+  const NodeIndex ground = still.node(F::Add, {-4, 2}, {0, 0.42f});
+  const NodeIndex below = still.node(F::Step, {-2, 1}, {0, 0});
+  const NodeIndex slant = still.node(F::Multiply, {-10, -2}, {1, 0.5f});
+  const NodeIndex diagonal = still.node(F::Add, {-8, -2}, {0, 0});
+  const NodeIndex saw = still.node(F::Modulo, {-6, -2}, {0, 0.12f});
+  const NodeIndex faint = still.node(F::Multiply, {-4, -2}, {1, 0.08f});
+  const NodeIndex sum = still.node(F::Add, {-2, -1}, {0, 0});
+  EXPECT_TRUE(still.link(x, wave_in, 0));
+  EXPECT_TRUE(still.link(wave_in, wave, 0));
+  EXPECT_TRUE(still.link(wave, wave_height, 0));
+  EXPECT_TRUE(still.link(wave_height, ground, 0));
+  EXPECT_TRUE(still.link(ground, below, 0));
+  EXPECT_TRUE(still.link(y, below, 1));
+  EXPECT_TRUE(still.link(y, slant, 0));
+  EXPECT_TRUE(still.link(x, diagonal, 0));
+  EXPECT_TRUE(still.link(slant, diagonal, 1));
+  EXPECT_TRUE(still.link(diagonal, saw, 0));
+  EXPECT_TRUE(still.link(saw, faint, 0));
+  EXPECT_TRUE(still.link(below, sum, 0));
+  EXPECT_TRUE(still.link(faint, sum, 1));
+  EXPECT_TRUE(still.link(sum, out, 0));
   script.output = out;
   return script;
 }

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "node_view/pipeline/preview_compiler.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/support/preview_fixtures.hpp"
+#include "platform/gpu/gpu_fixture.hpp"
 
 namespace glint::nodes::testing {
 
@@ -88,17 +89,7 @@ gpu::Image render_frame(const gpu::Context& context, ui::PipelineStorage& storag
                                      storage, frame.bounds,
                                      ui::Viewport{width, height, frame.scale}});
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
-  {
-    WGPURenderPassColorAttachment fill{.view = target.view.get(),
-                                       .loadOp = WGPULoadOp::Clear,
-                                       .storeOp = WGPUStoreOp::Store,
-                                       .clearValue = frame.fill};
-    WGPURenderPassDescriptor descriptor{.label = gpu::to_wgpu("Test Fill Pass"),
-                                        .colorAttachmentCount = 1,
-                                        .colorAttachments = &fill};
-    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &descriptor));
-    wgpuRenderPassEncoderEnd(pass.get());
-  }
+  gpu::testing::clear_pass(encoder.get(), target.view.get(), frame.fill, "Test Fill Pass");
   primitive.render(ui::RenderInput{encoder.get(), storage, target.view.get(), clip});
   gpu::submit(context, std::move(encoder));
   return gpu::read_texture(context, target.texture.get());

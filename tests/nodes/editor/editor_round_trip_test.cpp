@@ -11,18 +11,12 @@
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "nodes/support/preview_fixtures.hpp"
+#include "nodes/support/still_script.hpp"
 
 namespace glint {
 namespace {
 
 constexpr float aspect = 0.5f;
-
-AnimatedNode node(ShaderFunction f, Vec2 at, std::size_t literals) {
-  AnimatedNode n{f, Interval::infinite(Keyframe{0}), {}, {}};
-  n.movements.tree[Keyframe{0}] = at;
-  for (std::size_t i = 0; i < literals; ++i) n.fields.emplace_back().tree[Keyframe{0}] = 0.0f;
-  return n;
-}
 
 // Every slot the same: presence, kind, position, literals; every link the same ends and socket.
 void expect_same_graph(const EditorGraph& a, const EditorGraph& b) {
@@ -55,11 +49,12 @@ void expect_same_graph(const EditorGraph& a, const EditorGraph& b) {
 TEST(EditorRoundTrip, RecordedEditsSavedAndReadBackRebuildTheSameGraph) {
   AnimatedGraph script;
   script.zoom_history.tree[Keyframe{0}] = 4.0f;
-  const NodeIndex out = script.source.add_node(node(ShaderFunction::Output, {8, 0}, 1));
-  const NodeIndex x = script.source.add_node(node(ShaderFunction::InputX, {0, 0}, 0));
-  const NodeIndex sum = script.source.add_node(node(ShaderFunction::Add, {5, 0}, 2));
-  script.source.try_add_link(x, sum, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
-  script.source.try_add_link(sum, out, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
+  testing::StillScript still(script);
+  const NodeIndex out = still.node(ShaderFunction::Output, {8, 0}, {0});
+  const NodeIndex x = still.node(ShaderFunction::InputX, {0, 0}, {});
+  const NodeIndex sum = still.node(ShaderFunction::Add, {5, 0}, {0, 0});
+  still.link(x, sum, 0);
+  still.link(sum, out, 0);
 
   auto compiler = std::make_shared<testing::CountingPreviewCompiler>();
   EditorGraph initial = graph_at(script, Duration::zero());

@@ -94,6 +94,18 @@ Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t
   return read_texture(context, target.texture.get());
 }
 
+void clear_pass(WGPUCommandEncoder encoder, WGPUTextureView view, WGPUColor colour,
+                std::string_view label) {
+  const WGPURenderPassColorAttachment attachment{.view = view,
+                                                 .loadOp = WGPULoadOp::Clear,
+                                                 .storeOp = WGPUStoreOp::Store,
+                                                 .clearValue = colour};
+  const WGPURenderPassDescriptor descriptor{
+      .label = to_wgpu(label), .colorAttachmentCount = 1, .colorAttachments = &attachment};
+  RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
 ShaderModule compile_or_fail(const Context& context, std::string_view wgsl) {
   auto module = compile_wgsl(context, wgsl);
   if (!module) {

@@ -57,6 +57,11 @@ Image render_offscreen(const Context& context, WGPUShaderModule module, uint32_t
                        WGPUPipelineLayout layout = nullptr, uint32_t vertex_count = 3,
                        WGPUColor clear = {0, 0, 0, 0});
 
+// Records on `encoder` a render pass of its own, labelled `label`, that only clears `view` to
+// `colour`: the background a test frame is drawn over.
+void clear_pass(WGPUCommandEncoder encoder, WGPUTextureView view, WGPUColor colour,
+                std::string_view label);
+
 // A bind group layout of `count` uniform buffers at bindings 0, 1, ..., seen by the vertex and
 // fragment stages, and a pipeline layout with it as group 0.
 struct UniformLayout {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_fixture.hpp"
+#include "platform/gpu/image_ink.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -30,7 +31,11 @@ namespace {
 
 using M = int;
 using Gpu = std::shared_ptr<const gpu::Context>;
-using Rgba = std::array<int, 4>;
+using gpu::testing::at;
+using gpu::testing::Ink;
+using gpu::testing::ink;
+using gpu::testing::near;
+using gpu::testing::Rgba;
 
 Settings test_settings() {
   Settings s;
@@ -52,11 +57,6 @@ Application<Nothing, M> showing(std::function<Element<M>()> view) {
   return app;
 }
 
-Rgba at(const gpu::Image& img, float x, float y) {
-  auto p = img.pixel(uint32_t(x), uint32_t(y));
-  return {p[0], p[1], p[2], p[3]};
-}
-
 Rgba to_rgba(Color c) {
   return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)),
           int(std::lround(c.a * 255))};
@@ -66,44 +66,6 @@ Rgba to_rgba(Color c) {
 Color over(Color top, Color bottom) {
   return {top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a),
           top.b * top.a + bottom.b * (1 - top.a), 1};
-}
-
-::testing::AssertionResult near(Rgba got, Rgba want, int tolerance = 2) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::abs(got[i] - want[i]) > tolerance) {
-      return ::testing::AssertionFailure()
-             << "got (" << got[0] << "," << got[1] << "," << got[2] << "," << got[3] << ") want ("
-             << want[0] << "," << want[1] << "," << want[2] << "," << want[3] << ")";
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// The box around every pixel that differs from `background` by more than `threshold` in some
-// channel, inside `region`; empty (width 0) when there is none.
-struct Ink {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
-  bool any() const { return count > 0; }
-};
-Ink ink(const gpu::Image& img, Rgba background, Rectangle region, int threshold = 40) {
-  Ink box;
-  int x0 = std::max(0, int(region.x)), y0 = std::max(0, int(region.y));
-  int x1 = std::min(int(img.width), int(std::ceil(region.x + region.width)));
-  int y1 = std::min(int(img.height), int(std::ceil(region.y + region.height)));
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      Rgba p = at(img, float(x), float(y));
-      bool differs = false;
-      for (int i = 0; i < 3; ++i) differs |= std::abs(p[i] - background[i]) > threshold;
-      if (!differs) continue;
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.top = std::min(box.top, y);
-      box.bottom = std::max(box.bottom, y);
-      ++box.count;
-    }
-  }
-  return box;
 }
 
 class OffscreenTest : public gpu::testing::GpuTest {};
