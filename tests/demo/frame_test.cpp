@@ -46,6 +46,7 @@ constexpr ui::Size window{1280, 720};
 class Frames : public gpu::testing::GpuTest {
  protected:
   void SetUp() override {
+    GpuTest::SetUp();
     ASSERT_FALSE(folder_.path().empty());
 
     assets_.emplace(testing::test_assets(write_animation(testing::four_node_script())));
@@ -64,7 +65,10 @@ class Frames : public gpu::testing::GpuTest {
     frame();
     ASSERT_TRUE(demo().audio.player().is_paused());
   }
-  void TearDown() override { runner_.reset(); }
+  void TearDown() override {
+    runner_.reset();
+    GpuTest::TearDown();
+  }
 
   ui::Session<Demo, DemoMessage>& session() { return runner_->session(); }
   Demo& demo() { return runner_->state(); }
