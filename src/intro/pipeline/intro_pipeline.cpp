@@ -11,59 +11,23 @@
 #include "intro/pipeline/intro_shaders.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
+#include "platform/gpu/descriptors.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/texture.hpp"
+#include "platform/gpu/unit_quad.hpp"
 #include "platform/gpu/wgsl.hpp"
+#include "scene/pipeline/skinned_vertex_layout.hpp"
 
 namespace glint::intro {
 namespace {
+
+using gpu::join_wgsl;
+using gpu::wgsl_text;
 
 constexpr WGPUTextureFormat depth_format = WGPUTextureFormat::Depth32Float;
 constexpr std::uint32_t samples = 4;
 // The prelude's BACKGROUND.
 constexpr WGPUColor background{0.002, 0.002, 0.004, 1.0};
-
-std::string_view text(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::string joined(std::initializer_list<std::string_view> pieces) {
-  std::string out;
-  for (std::string_view piece : pieces) {
-    out += piece;
-    out += '\n';
-  }
-  return out;
-}
-
-// The embedded shaders are part of the program: one that does not compile is a broken invariant.
-gpu::ShaderModule checked_module(const gpu::Context& context, std::string_view label,
-                                 const std::string& source) {
-  auto module = gpu::compile_wgsl(context, source, label);
-  if (!module) fatal(std::string(label) + " does not compile: " + module.error());
-  return std::move(module).value();
-}
-
-gpu::Buffer buffer(WGPUDevice device, std::string_view label, WGPUBufferUsage usage,
-                   std::uint64_t size) {
-  const WGPUBufferDescriptor descriptor{.label = gpu::to_wgpu(label), .usage = usage, .size = size};
-  return gpu::Buffer(wgpuDeviceCreateBuffer(device, &descriptor));
-}
-
-WGPUBindGroupLayoutEntry uniform_entry(std::uint32_t binding, WGPUShaderStage visibility) {
-  return {.binding = binding,
-          .visibility = visibility,
-          .buffer = {.type = WGPUBufferBindingType::Uniform}};
-}
-
-gpu::BindGroup bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
-                          std::span<const WGPUBindGroupEntry> entries) {
-  const WGPUBindGroupDescriptor descriptor{.label = gpu::to_wgpu(label),
-                                           .layout = layout,
-                                           .entryCount = entries.size(),
-                                           .entries = entries.data()};
-  return gpu::BindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
-}
 
 // The tube ring: for k = 0 ... 8, the point at angle k pi / 4 on the unit circle at z = 0 and at
 // z = 1.
@@ -82,62 +46,31 @@ std::array<float, 3 * tube_ring_vertices> tube_ring() {
   return ring;
 }
 
-struct QuadVertex {
-  std::array<float, 3> position;
-  std::array<float, 2> uv;
-};
-constexpr std::array<QuadVertex, 4> quad_vertices{
-    QuadVertex{{0, 0, 0}, {0, 0}}, QuadVertex{{1, 0, 0}, {1, 0}}, QuadVertex{{0, 1, 0}, {0, 1}},
-    QuadVertex{{1, 1, 0}, {1, 1}}};
-static_assert(sizeof quad_vertices == 80);
-
-constexpr std::array<WGPUVertexAttribute, 5> character_attributes{
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 0, .shaderLocation = 0},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 12, .shaderLocation = 1},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 24, .shaderLocation = 2},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Uint8x4, .offset = 36, .shaderLocation = 3},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x4, .offset = 40, .shaderLocation = 4}};
 constexpr WGPUVertexAttribute tube_attribute{
     .format = WGPUVertexFormat::Float32x3, .offset = 0, .shaderLocation = 0};
-constexpr std::array<WGPUVertexAttribute, 2> quad_attributes{
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 0, .shaderLocation = 0},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x2, .offset = 12, .shaderLocation = 1}};
-
-const WGPUVertexBufferLayout character_layout{.stepMode = WGPUVertexStepMode::Vertex,
-                                              .arrayStride = sizeof(model::SkinnedVertex),
-                                              .attributeCount = character_attributes.size(),
-                                              .attributes = character_attributes.data()};
 const WGPUVertexBufferLayout tube_layout{.stepMode = WGPUVertexStepMode::Vertex,
                                          .arrayStride = 12,
                                          .attributeCount = 1,
                                          .attributes = &tube_attribute};
-const WGPUVertexBufferLayout quad_layout{.stepMode = WGPUVertexStepMode::Vertex,
-                                         .arrayStride = sizeof(QuadVertex),
-                                         .attributeCount = quad_attributes.size(),
-                                         .attributes = quad_attributes.data()};
-static_assert(sizeof(model::SkinnedVertex) == 56);
-
-// Source one, destination zero: the fragment replaces what was there.
-constexpr WGPUBlendState replace{
-    .color = {WGPUBlendOperation::Add, WGPUBlendFactor::One, WGPUBlendFactor::Zero},
-    .alpha = {WGPUBlendOperation::Add, WGPUBlendFactor::One, WGPUBlendFactor::Zero}};
 
 }  // namespace
 
 std::string character_vertex_wgsl(scene::Interpolation interpolation) {
-  return joined({scene::scene_prelude(interpolation), text(shaders::character_vertex())});
+  return join_wgsl({scene::scene_prelude(interpolation), scene::skinning_wgsl(),
+                    wgsl_text(shaders::character_vertex())});
 }
 
 std::string character_fragment_wgsl(scene::Interpolation interpolation) {
-  return joined({scene::scene_prelude(interpolation), text(shaders::character_fragment())});
+  return join_wgsl({scene::scene_prelude(interpolation), wgsl_text(shaders::character_fragment())});
 }
 
 std::string tube_render_wgsl() {
-  return joined({text(shaders::tube_header()), scene::shading_wgsl(), text(shaders::tubes())});
+  return join_wgsl(
+      {wgsl_text(shaders::tube_header()), scene::shading_wgsl(), wgsl_text(shaders::tubes())});
 }
 
 std::string tube_compute_wgsl() {
-  return joined({text(shaders::tube_header()), text(shaders::noodles())});
+  return join_wgsl({wgsl_text(shaders::tube_header()), wgsl_text(shaders::noodles())});
 }
 
 std::optional<std::string> vertex_storage_shortfall(std::uint32_t max_storage_buffers_in_vertex) {
@@ -167,53 +100,44 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
   // 2. Buffers.
   const auto uniform_usage = WGPUBufferUsage::Uniform | WGPUBufferUsage::CopyDst;
   p.uniform_buffer_ =
-      buffer(device, "Scene Uniform Buffer", uniform_usage, scene::uniform_buffer_size);
-  p.bone_buffer_ = buffer(device, "Intro Bone Buffer", uniform_usage, bone_buffer_size);
+      gpu::create_buffer(device, "Scene Uniform Buffer", uniform_usage, scene::uniform_buffer_size);
+  p.bone_buffer_ = gpu::create_buffer(device, "Intro Bone Buffer", uniform_usage, bone_buffer_size);
   const auto ring = tube_ring();
   p.ring_vertices_ = gpu::create_buffer_with_data(
       device, "Noodle vertex buffer", WGPUBufferUsage::Vertex, ring.data(), sizeof ring);
   p.tube_uniform_buffer_ =
-      buffer(device, "Noodle uniform buffer", uniform_usage, sizeof(TubeUniforms));
-  p.instance_buffer_ =
-      buffer(device, "Noodle instance buffer", WGPUBufferUsage::Storage, instance_buffer_size);
+      gpu::create_buffer(device, "Noodle uniform buffer", uniform_usage, sizeof(TubeUniforms));
+  p.instance_buffer_ = gpu::create_buffer(device, "Noodle instance buffer",
+                                          WGPUBufferUsage::Storage, instance_buffer_size);
 
   // 3. Shader modules.
   const scene::Interpolation interpolation = scene::varying_interpolation(context);
-  gpu::ShaderModule character_vertex = checked_module(context, "Intro Character Vertex Shader",
-                                                      character_vertex_wgsl(interpolation));
-  gpu::ShaderModule character_fragment = checked_module(context, "Intro Character Fragment Shader",
-                                                        character_fragment_wgsl(interpolation));
+  gpu::ShaderModule character_vertex = gpu::checked_module(context, "Intro Character Vertex Shader",
+                                                           character_vertex_wgsl(interpolation));
+  gpu::ShaderModule character_fragment = gpu::checked_module(
+      context, "Intro Character Fragment Shader", character_fragment_wgsl(interpolation));
   gpu::ShaderModule tubes =
-      checked_module(context, "Intro Tubes Vertex and Fragment Shader", tube_render_wgsl());
+      gpu::checked_module(context, "Intro Tubes Vertex and Fragment Shader", tube_render_wgsl());
   gpu::ShaderModule compute =
-      checked_module(context, "Noodle instance compute shader", tube_compute_wgsl());
+      gpu::checked_module(context, "Noodle instance compute shader", tube_compute_wgsl());
 
   // 4. The character's bindings: its uniforms and bones.
-  const std::array<WGPUBindGroupLayoutEntry, 2> entries{
-      uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment),
-      uniform_entry(2, WGPUShaderStage::Vertex)};
-  const WGPUBindGroupLayoutDescriptor layout_descriptor{
-      .label = gpu::to_wgpu("Intro Bind Group Layout"),
-      .entryCount = entries.size(),
-      .entries = entries.data()};
-  p.bind_group_layout_ =
-      gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &layout_descriptor));
-  const std::array<WGPUBindGroupEntry, 2> group_entries{
-      WGPUBindGroupEntry{.binding = 0, .buffer = p.uniform_buffer_.get()},
-      WGPUBindGroupEntry{.binding = 2, .buffer = p.bone_buffer_.get()}};
-  p.bind_group_ = bind_group(device, "Intro Bind Group", p.bind_group_layout_.get(), group_entries);
-  const WGPUBindGroupLayout group_layout = p.bind_group_layout_.get();
-  const WGPUPipelineLayoutDescriptor pipeline_layout_descriptor{
-      .label = gpu::to_wgpu("Intro Pipeline Layout"),
-      .bindGroupLayoutCount = 1,
-      .bindGroupLayouts = &group_layout};
-  gpu::PipelineLayout pipeline_layout(
-      wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_descriptor));
+  p.bind_group_layout_ = gpu::create_bind_group_layout(
+      device, "Intro Bind Group Layout",
+      std::array{gpu::uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment),
+                 gpu::uniform_entry(2, WGPUShaderStage::Vertex)});
+  p.bind_group_ = gpu::create_bind_group(
+      device, "Intro Bind Group", p.bind_group_layout_.get(),
+      std::array{WGPUBindGroupEntry{.binding = 0, .buffer = p.uniform_buffer_.get()},
+                 WGPUBindGroupEntry{.binding = 2, .buffer = p.bone_buffer_.get()}});
+  const gpu::PipelineLayout pipeline_layout = gpu::create_pipeline_layout(
+      device, "Intro Pipeline Layout", std::array{p.bind_group_layout_.get()});
 
   // 5. The character: both windings are drawn with back faces culled, so it shows from either
   // side; it tests depth against the tubes but writes none.
-  const WGPUColorTargetState colour_target{
-      .format = surface_format, .blend = &replace, .writeMask = WGPUColorWriteMask::All};
+  const WGPUColorTargetState colour_target{.format = surface_format,
+                                           .blend = &gpu::replace_blending,
+                                           .writeMask = WGPUColorWriteMask::All};
   const WGPUFragmentState character_fragment_state{.module = character_fragment.get(),
                                                    .entryPoint = gpu::to_wgpu("fs_main"),
                                                    .targetCount = 1,
@@ -227,7 +151,7 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
       .vertex = {.module = character_vertex.get(),
                  .entryPoint = gpu::to_wgpu("vs_main"),
                  .bufferCount = 1,
-                 .buffers = &character_layout},
+                 .buffers = &scene::skinned_vertex_layout},
       .primitive = {.topology = WGPUPrimitiveTopology::TriangleList,
                     .stripIndexFormat = WGPUIndexFormat::Undefined,
                     .frontFace = WGPUFrontFace::CCW,
@@ -276,56 +200,29 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
       WGPUBindGroupEntry{.binding = 1, .buffer = p.instance_buffer_.get()}};
   gpu::BindGroupLayout compute_layout(
       wgpuComputePipelineGetBindGroupLayout(p.compute_pipeline_.get(), 0));
-  p.compute_bind_group_ =
-      bind_group(device, "Intro Tubes Compute Bind Group", compute_layout.get(), tube_entries);
+  p.compute_bind_group_ = gpu::create_bind_group(device, "Intro Tubes Compute Bind Group",
+                                                 compute_layout.get(), tube_entries);
   gpu::BindGroupLayout tube_layout_0(
       wgpuRenderPipelineGetBindGroupLayout(p.tube_pipeline_.get(), 0));
-  p.tube_bind_group_ =
-      bind_group(device, "Intro Tubes Render Bind Group", tube_layout_0.get(), tube_entries);
+  p.tube_bind_group_ = gpu::create_bind_group(device, "Intro Tubes Render Bind Group",
+                                              tube_layout_0.get(), tube_entries);
 
   // 9. The targets, at 1 x 1 until the first update.
   p.create_targets(device, 1, 1);
 
   // 10. The copy into the frame.
-  const std::array<WGPUBindGroupLayoutEntry, 2> blit_entries{
-      WGPUBindGroupLayoutEntry{.binding = 0,
-                               .visibility = WGPUShaderStage::Fragment,
-                               .texture = {.sampleType = WGPUTextureSampleType::Float,
-                                           .viewDimension = WGPUTextureViewDimension::e2D,
-                                           .multisampled = 0}},
-      WGPUBindGroupLayoutEntry{.binding = 1,
-                               .visibility = WGPUShaderStage::Fragment,
-                               .sampler = {.type = WGPUSamplerBindingType::NonFiltering}}};
-  const WGPUBindGroupLayoutDescriptor blit_layout_descriptor{
-      .label = gpu::to_wgpu("Intro Blit Bind Group Layout"),
-      .entryCount = blit_entries.size(),
-      .entries = blit_entries.data()};
-  p.blit_layout_ =
-      gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &blit_layout_descriptor));
+  p.blit_layout_ = gpu::create_bind_group_layout(
+      device, "Intro Blit Bind Group Layout",
+      std::array{gpu::texture_entry(0),
+                 gpu::sampler_entry(1, WGPUSamplerBindingType::NonFiltering)});
   p.quad_vertices_ =
       gpu::create_buffer_with_data(device, "BG Vertex Buffer", WGPUBufferUsage::Vertex,
-                                   quad_vertices.data(), sizeof quad_vertices);
-  const WGPUSamplerDescriptor sampler_descriptor{.label = gpu::to_wgpu("Intro Blit Sampler"),
-                                                 .addressModeU = WGPUAddressMode::ClampToEdge,
-                                                 .addressModeV = WGPUAddressMode::ClampToEdge,
-                                                 .addressModeW = WGPUAddressMode::ClampToEdge,
-                                                 .magFilter = WGPUFilterMode::Nearest,
-                                                 .minFilter = WGPUFilterMode::Nearest,
-                                                 .mipmapFilter = WGPUMipmapFilterMode::Nearest,
-                                                 .lodMinClamp = 0.0f,
-                                                 .lodMaxClamp = 32.0f,
-                                                 .compare = WGPUCompareFunction::Undefined,
-                                                 .maxAnisotropy = 1};
-  p.blit_sampler_ = gpu::Sampler(wgpuDeviceCreateSampler(device, &sampler_descriptor));
-  const WGPUBindGroupLayout blit_group_layout = p.blit_layout_.get();
-  const WGPUPipelineLayoutDescriptor blit_pipeline_layout_descriptor{
-      .label = gpu::to_wgpu("Intro Blit Pipeline Layout"),
-      .bindGroupLayoutCount = 1,
-      .bindGroupLayouts = &blit_group_layout};
-  gpu::PipelineLayout blit_pipeline_layout(
-      wgpuDeviceCreatePipelineLayout(device, &blit_pipeline_layout_descriptor));
-  gpu::ShaderModule blit =
-      checked_module(context, "Intro Blit Vertex Shader", scene::texture_blit_wgsl(interpolation));
+                                   gpu::unit_quad.data(), sizeof gpu::unit_quad);
+  p.blit_sampler_ = gpu::create_sampler(device, "Intro Blit Sampler", WGPUFilterMode::Nearest);
+  const gpu::PipelineLayout blit_pipeline_layout = gpu::create_pipeline_layout(
+      device, "Intro Blit Pipeline Layout", std::array{p.blit_layout_.get()});
+  gpu::ShaderModule blit = gpu::checked_module(context, "Intro Blit Vertex Shader",
+                                               scene::texture_blit_wgsl(interpolation));
   const WGPUFragmentState blit_fragment{.module = blit.get(),
                                         .entryPoint = gpu::to_wgpu("fs_main"),
                                         .targetCount = 1,
@@ -336,7 +233,7 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
       .vertex = {.module = blit.get(),
                  .entryPoint = gpu::to_wgpu("vs_main"),
                  .bufferCount = 1,
-                 .buffers = &quad_layout},
+                 .buffers = &gpu::quad_vertex_layout},
       .primitive = {.topology = WGPUPrimitiveTopology::TriangleStrip,
                     .stripIndexFormat = WGPUIndexFormat::Undefined,
                     .frontFace = WGPUFrontFace::CCW,
@@ -345,11 +242,7 @@ IntroPipeline IntroPipeline::create(const gpu::Context& context, WGPUTextureForm
       .multisample = {.count = 1, .mask = 0xFFFFFFFFu, .alphaToCoverageEnabled = 0},
       .fragment = &blit_fragment};
   p.blit_pipeline_ = gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(device, &blit_descriptor));
-  const std::array<WGPUBindGroupEntry, 2> blit_group_entries{
-      WGPUBindGroupEntry{.binding = 0, .textureView = p.resolve_view_.get()},
-      WGPUBindGroupEntry{.binding = 1, .sampler = p.blit_sampler_.get()}};
-  p.blit_bind_group_ =
-      bind_group(device, "Intro Blit Bind Group", p.blit_layout_.get(), blit_group_entries);
+  p.make_blit_bind_group(device);
   return p;
 }
 
@@ -364,6 +257,13 @@ void IntroPipeline::create_targets(WGPUDevice device, std::uint32_t width, std::
   target_height_ = height;
 }
 
+void IntroPipeline::make_blit_bind_group(WGPUDevice device) {
+  blit_bind_group_ = gpu::create_bind_group(
+      device, "Intro Blit Bind Group", blit_layout_.get(),
+      std::array{WGPUBindGroupEntry{.binding = 0, .textureView = resolve_view_.get()},
+                 WGPUBindGroupEntry{.binding = 1, .sampler = blit_sampler_.get()}});
+}
+
 void IntroPipeline::write_tube_uniforms(WGPUQueue queue, const TubeUniforms& uniforms) const {
   wgpuQueueWriteBuffer(queue, tube_uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
 }
@@ -373,10 +273,7 @@ void IntroPipeline::update(WGPUDevice device, WGPUQueue queue, const scene::Unif
                            std::uint32_t height) {
   if (width != target_width_ || height != target_height_) {
     create_targets(device, width, height);
-    const std::array<WGPUBindGroupEntry, 2> entries{
-        WGPUBindGroupEntry{.binding = 0, .textureView = resolve_view_.get()},
-        WGPUBindGroupEntry{.binding = 1, .sampler = blit_sampler_.get()}};
-    blit_bind_group_ = bind_group(device, "Intro Blit Bind Group", blit_layout_.get(), entries);
+    make_blit_bind_group(device);
   }
   wgpuQueueWriteBuffer(queue, uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
   wgpuQueueWriteBuffer(queue, bone_buffer_.get(), 0, bones.data(), bones.size_bytes());
@@ -443,7 +340,7 @@ void IntroPipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder,
     wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, blit_bind_group_.get(), 0, nullptr);
     wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_vertices_.get(), 0,
-                                         sizeof quad_vertices);
+                                         sizeof gpu::unit_quad);
     wgpuRenderPassEncoderDraw(pass.get(), 4, 1, 0, 0);
     wgpuRenderPassEncoderEnd(pass.get());
   }

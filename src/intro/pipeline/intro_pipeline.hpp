@@ -7,8 +7,8 @@
 #include <string>
 
 #include "character/skeleton.hpp"
-#include "intro/pipeline/vector_math.hpp"
 #include "intro/pipeline/tube_uniforms.hpp"
+#include "intro/pipeline/vector_math.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/handle.hpp"
 #include "platform/gpu/model_buffers.hpp"
@@ -99,6 +99,8 @@ class IntroPipeline {
  private:
   IntroPipeline() = default;
   void create_targets(WGPUDevice device, std::uint32_t width, std::uint32_t height);
+  // "Intro Blit Bind Group": the resolve target's view and the blit sampler.
+  void make_blit_bind_group(WGPUDevice device);
 
   WGPUTextureFormat surface_format_ = WGPUTextureFormat::Undefined;
 

@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/gpu/descriptors.hpp"
+
 namespace glint::nodes {
 
 gpu::Buffer create_instance_buffer(WGPUDevice device, std::string_view label,
                                    std::size_t record_size, std::size_t max_length) {
-  WGPUBufferDescriptor descriptor{.label = gpu::to_wgpu(label),
-                                  .usage = WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
-                                  .size = record_size * max_length};
-  return gpu::Buffer(wgpuDeviceCreateBuffer(device, &descriptor));
+  return gpu::create_buffer(device, label, WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
+                            record_size * max_length);
 }
 
 std::string to_string(const InstanceBuffer& buffer) {

@@ -46,9 +46,10 @@ constexpr std::string_view label(NodeProgram program) {
 }
 
 // The text of a program, joined from its pieces: the node header before the node-space
-// programs, the shading library before the two lit fragment programs, the scene prelude before
-// the blit, the preview header and `raytrace_cube` before the preview vertex program. The
-// background's and the blit's per-sample varyings are interpolated as given.
+// programs, the shading library before the two lit fragment programs, the scene's texture blit
+// for the blit, the scene's image quad after the blur, the preview header and `raytrace_cube`
+// before the preview vertex program. The background's and the blit's per-sample varyings are
+// interpolated as given.
 std::string node_program_source(NodeProgram program, scene::Interpolation interpolation);
 
 }  // namespace glint::nodes

@@ -5,28 +5,11 @@
 
 namespace glint::nodes {
 
-// A vertex of the unit quad: position and texture coordinate.
-struct QuadVertex {
-  std::array<float, 3> position;
-  std::array<float, 2> uv;
-};
-static_assert(sizeof(QuadVertex) == 20);
-static_assert(offsetof(QuadVertex, uv) == 12);
-
 // A vertex of the tube ring: x and y the cross-section, z the place along the segment (0 or 1).
 struct RingVertex {
   std::array<float, 3> position;
 };
 static_assert(sizeof(RingVertex) == 12);
-
-// The unit square, counter-clockwise as a four-vertex triangle strip; the background, sockets,
-// previews, blur passes and the final blit all draw it.
-inline constexpr std::array<QuadVertex, 4> quad_vertices = {{
-    {{0, 0, 0}, {0, 0}},
-    {{1, 0, 0}, {1, 0}},
-    {{0, 1, 0}, {0, 1}},
-    {{1, 1, 0}, {1, 1}},
-}};
 
 inline constexpr std::size_t ring_vertex_count = 18;
 

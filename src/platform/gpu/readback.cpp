@@ -30,6 +30,23 @@ void map_for_reading(const Context& context, WGPUBuffer buffer, std::size_t size
   if (!mapped) fatal("Could not map a GPU buffer for reading");
 }
 
+// Copies into a "Readback Buffer" of `size` bytes (not 0) on the GPU, waits for it and hands the
+// copied bytes to `read`: `copy(encoder, staging)` records the copy.
+template <class Copy, class Read>
+void read_back(const Context& context, std::uint64_t size, Copy copy, Read read) {
+  const WGPUBufferDescriptor descriptor{
+      .label = to_wgpu("Readback Buffer"),
+      .usage = WGPUBufferUsage::CopyDst | WGPUBufferUsage::MapRead,
+      .size = size};
+  Buffer staging(wgpuDeviceCreateBuffer(context.device(), &descriptor));
+  CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
+  copy(encoder.get(), staging.get());
+  submit(context, std::move(encoder));
+  map_for_reading(context, staging.get(), size);
+  read(static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(staging.get(), 0, size)));
+  wgpuBufferUnmap(staging.get());
+}
+
 }  // namespace
 
 std::array<uint8_t, 4> Image::pixel(uint32_t x, uint32_t y) const {
@@ -66,29 +83,23 @@ Image read_texture(const Context& context, WGPUTexture texture) {
   std::size_t size = std::size_t(padded_row) * image.height;
   if (size == 0) return image;
 
-  WGPUBufferDescriptor staging_descriptor{
-      .label = to_wgpu("Readback Buffer"),
-      .usage = WGPUBufferUsage::CopyDst | WGPUBufferUsage::MapRead,
-      .size = size};
-  Buffer staging(wgpuDeviceCreateBuffer(context.device(), &staging_descriptor));
-
-  CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
-  WGPUTexelCopyTextureInfo source{.texture = texture};
-  WGPUTexelCopyBufferInfo destination{
-      .layout = {.offset = 0, .bytesPerRow = padded_row, .rowsPerImage = image.height},
-      .buffer = staging.get()};
-  WGPUExtent3D extent{image.width, image.height, 1};
-  wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &source, &destination, &extent);
-  submit(context, std::move(encoder));
-
-  map_for_reading(context, staging.get(), size);
-  const auto* bytes =
-      static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(staging.get(), 0, size));
+  const WGPUTexelCopyTextureInfo source{.texture = texture};
+  const WGPUExtent3D extent{image.width, image.height, 1};
   image.rgba.resize(std::size_t(row) * image.height);
-  for (uint32_t y = 0; y < image.height; ++y) {
-    std::memcpy(image.rgba.data() + std::size_t(y) * row, bytes + std::size_t(y) * padded_row, row);
-  }
-  wgpuBufferUnmap(staging.get());
+  read_back(
+      context, size,
+      [&](WGPUCommandEncoder encoder, WGPUBuffer staging) {
+        const WGPUTexelCopyBufferInfo destination{
+            .layout = {.offset = 0, .bytesPerRow = padded_row, .rowsPerImage = image.height},
+            .buffer = staging};
+        wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &extent);
+      },
+      [&](const std::uint8_t* bytes) {
+        for (uint32_t y = 0; y < image.height; ++y) {
+          std::memcpy(image.rgba.data() + std::size_t(y) * row, bytes + std::size_t(y) * padded_row,
+                      row);
+        }
+      });
   return image;
 }
 
@@ -96,17 +107,12 @@ std::vector<std::byte> read_buffer(const Context& context, WGPUBuffer buffer, ui
                                    uint64_t size) {
   std::vector<std::byte> out(size);
   if (size == 0) return out;
-  WGPUBufferDescriptor staging_descriptor{
-      .label = to_wgpu("Readback Buffer"),
-      .usage = WGPUBufferUsage::CopyDst | WGPUBufferUsage::MapRead,
-      .size = size};
-  Buffer staging(wgpuDeviceCreateBuffer(context.device(), &staging_descriptor));
-  CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
-  wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), buffer, offset, staging.get(), 0, size);
-  submit(context, std::move(encoder));
-  map_for_reading(context, staging.get(), size);
-  std::memcpy(out.data(), wgpuBufferGetConstMappedRange(staging.get(), 0, size), size);
-  wgpuBufferUnmap(staging.get());
+  read_back(
+      context, size,
+      [&](WGPUCommandEncoder encoder, WGPUBuffer staging) {
+        wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer, offset, staging, 0, size);
+      },
+      [&](const std::uint8_t* bytes) { std::memcpy(out.data(), bytes, size); });
   return out;
 }
 

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <utility>
 #include <vector>
+
+#include "core/fatal.hpp"
 
 namespace glint::gpu {
 
@@ -19,12 +22,8 @@ struct Message {
 
 Result<ShaderModule, std::string> compile_wgsl(const Context& context, std::string_view source,
                                                std::string_view label) {
-  WGPUShaderSourceWGSL wgsl{.chain = {.next = nullptr, .sType = WGPUSType::ShaderSourceWGSL},
-                            .code = to_wgpu(source)};
-  WGPUShaderModuleDescriptor descriptor{.nextInChain = &wgsl.chain, .label = to_wgpu(label)};
-
   push_error_scope(context, WGPUErrorFilter::Validation);
-  ShaderModule module(wgpuDeviceCreateShaderModule(context.device(), &descriptor));
+  ShaderModule module = create_shader_module(context.device(), source, label);
 
   std::vector<Message> messages;
   bool answered = false;
@@ -56,6 +55,34 @@ Result<ShaderModule, std::string> compile_wgsl(const Context& context, std::stri
   if (scope_error) return Err(std::move(*scope_error));
   if (!answered) return Err(std::string("the shader compiler gave no answer"));
   return module;
+}
+
+ShaderModule create_shader_module(WGPUDevice device, std::string_view source,
+                                  std::string_view label) {
+  WGPUShaderSourceWGSL wgsl{.chain = {.next = nullptr, .sType = WGPUSType::ShaderSourceWGSL},
+                            .code = to_wgpu(source)};
+  const WGPUShaderModuleDescriptor descriptor{.nextInChain = &wgsl.chain, .label = to_wgpu(label)};
+  return ShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
+}
+
+ShaderModule checked_module(const Context& context, std::string_view label,
+                            std::string_view source) {
+  auto module = compile_wgsl(context, source, label);
+  if (!module) fatal(std::string(label) + " does not compile: " + module.error());
+  return std::move(module).value();
+}
+
+std::string_view wgsl_text(std::span<const std::uint8_t> embedded) {
+  return {reinterpret_cast<const char*>(embedded.data()), embedded.size()};
+}
+
+std::string join_wgsl(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) {
+    if (!out.empty()) out += '\n';
+    out += piece;
+  }
+  return out;
 }
 
 }  // namespace glint::gpu

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,5 +17,21 @@ namespace glint::gpu {
 // caught here, not logged.
 Result<ShaderModule, std::string> compile_wgsl(const Context& context, std::string_view source,
                                                std::string_view label = "WGSL Shader Module");
+
+// A shader module made without waiting for the compiler: its problems go to the device's error
+// log, like those of every other object the device makes.
+ShaderModule create_shader_module(WGPUDevice device, std::string_view source,
+                                  std::string_view label);
+
+// `compile_wgsl` for the shaders embedded in the program, where one that does not compile is a
+// broken invariant: fatal, with the label and the compiler's messages.
+ShaderModule checked_module(const Context& context, std::string_view label,
+                            std::string_view source);
+
+// The text of an embedded WGSL file.
+std::string_view wgsl_text(std::span<const std::uint8_t> embedded);
+
+// One WGSL text from its pieces, in order, a line break between each two.
+std::string join_wgsl(std::initializer_list<std::string_view> pieces);
 
 }  // namespace glint::gpu

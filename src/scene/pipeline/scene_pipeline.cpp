@@ -14,131 +14,46 @@
 #include "model/digit_images.hpp"
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
+#include "platform/gpu/descriptors.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/texture.hpp"
+#include "platform/gpu/unit_quad.hpp"
 #include "platform/gpu/wgsl.hpp"
 #include "scene/pipeline/scene_pipeline_shaders.hpp"
 #include "scene/pipeline/scene_wgsl.hpp"
+#include "scene/pipeline/skinned_vertex_layout.hpp"
 
 namespace glint::scene {
 namespace {
 
+using gpu::join_wgsl;
+using gpu::wgsl_text;
+
 constexpr std::uint32_t initial_target_size = 1024;
 constexpr std::uint32_t ring_vertices = 252;
 
-std::string_view text(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+// Vertex layouts: the goal instance (the quad and the skinned character are shared).
+constexpr std::array<WGPUVertexAttribute, 3> goal_attributes{{
+    {.format = WGPUVertexFormat::Float32x2,
+     .offset = offsetof(Instance, position_x),
+     .shaderLocation = 2},
+    {.format = WGPUVertexFormat::Float32, .offset = offsetof(Instance, size), .shaderLocation = 3},
+    {.format = WGPUVertexFormat::Float32x3,
+     .offset = offsetof(Instance, colour),
+     .shaderLocation = 4},
+}};
+constexpr WGPUVertexBufferLayout goal_layout{.stepMode = WGPUVertexStepMode::Instance,
+                                             .arrayStride = sizeof(Instance),
+                                             .attributeCount = goal_attributes.size(),
+                                             .attributes = goal_attributes.data()};
 
-// The embedded shaders are part of the program: one that does not compile is a broken invariant.
-gpu::ShaderModule checked_module(const gpu::Context& context, std::string_view label,
-                                 const std::string& source) {
-  auto module = gpu::compile_wgsl(context, source, label);
-  if (!module) fatal(std::string(label) + " does not compile: " + module.error());
-  return std::move(module).value();
-}
-
-gpu::Buffer uniform_buffer(WGPUDevice device, std::string_view label, std::uint64_t size) {
-  const WGPUBufferDescriptor descriptor{
-      .label = gpu::to_wgpu(label),
-      .usage = WGPUBufferUsage::Uniform | WGPUBufferUsage::CopyDst,
-      .size = size};
-  return gpu::Buffer(wgpuDeviceCreateBuffer(device, &descriptor));
-}
-
-gpu::BindGroupLayout bind_group_layout(WGPUDevice device, std::string_view label,
-                                       std::span<const WGPUBindGroupLayoutEntry> entries) {
-  const WGPUBindGroupLayoutDescriptor descriptor{
-      .label = gpu::to_wgpu(label), .entryCount = entries.size(), .entries = entries.data()};
-  return gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &descriptor));
-}
-
-gpu::PipelineLayout pipeline_layout(WGPUDevice device, std::string_view label,
-                                    std::span<const WGPUBindGroupLayout> layouts) {
-  const WGPUPipelineLayoutDescriptor descriptor{.label = gpu::to_wgpu(label),
-                                                .bindGroupLayoutCount = layouts.size(),
-                                                .bindGroupLayouts = layouts.data()};
-  return gpu::PipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
-}
-
-WGPUBindGroupLayoutEntry uniform_entry(std::uint32_t binding, WGPUShaderStage visibility) {
-  return {.binding = binding,
-          .visibility = visibility,
-          .buffer = {.type = WGPUBufferBindingType::Uniform}};
-}
-
-WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding) {
-  return {.binding = binding,
-          .visibility = WGPUShaderStage::Fragment,
-          .texture = {.sampleType = WGPUTextureSampleType::Float,
-                      .viewDimension = WGPUTextureViewDimension::e2D,
-                      .multisampled = 0}};
-}
-
-WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUSamplerBindingType type) {
-  return {.binding = binding, .visibility = WGPUShaderStage::Fragment, .sampler = {.type = type}};
-}
-
-// Clamped on all axes, no comparison, anisotropy 1, level of detail 0..32.
-gpu::Sampler sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter) {
-  const WGPUSamplerDescriptor descriptor{.label = gpu::to_wgpu(label),
-                                         .magFilter = filter,
-                                         .minFilter = filter,
-                                         .mipmapFilter = WGPUMipmapFilterMode::Nearest,
-                                         .lodMinClamp = 0.0f,
-                                         .lodMaxClamp = 32.0f,
-                                         .maxAnisotropy = 1};
-  return gpu::Sampler(wgpuDeviceCreateSampler(device, &descriptor));
-}
-
-constexpr WGPUBlendState alpha_blending{
-    .color = {WGPUBlendOperation::Add, WGPUBlendFactor::SrcAlpha,
-              WGPUBlendFactor::OneMinusSrcAlpha},
-    .alpha = {WGPUBlendOperation::Add, WGPUBlendFactor::One, WGPUBlendFactor::OneMinusSrcAlpha}};
-
-// Vertex layouts: the quad (position, uv), the skinned character, the goal instance.
-constexpr std::array<WGPUVertexAttribute, 2> quad_attributes{
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 0, .shaderLocation = 0},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x2, .offset = 12, .shaderLocation = 1}};
-constexpr std::array<WGPUVertexAttribute, 5> character_attributes{
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 0, .shaderLocation = 0},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 12, .shaderLocation = 1},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 24, .shaderLocation = 2},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Uint8x4, .offset = 36, .shaderLocation = 3},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x4, .offset = 40, .shaderLocation = 4}};
-constexpr std::array<WGPUVertexAttribute, 3> goal_attributes{
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x2, .offset = 0, .shaderLocation = 2},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32, .offset = 8, .shaderLocation = 3},
-    WGPUVertexAttribute{.format = WGPUVertexFormat::Float32x3, .offset = 12, .shaderLocation = 4}};
-
-const WGPUVertexBufferLayout quad_layout{.stepMode = WGPUVertexStepMode::Vertex,
-                                         .arrayStride = 20,
-                                         .attributeCount = quad_attributes.size(),
-                                         .attributes = quad_attributes.data()};
-const WGPUVertexBufferLayout character_layout{.stepMode = WGPUVertexStepMode::Vertex,
-                                              .arrayStride = sizeof(model::SkinnedVertex),
-                                              .attributeCount = character_attributes.size(),
-                                              .attributes = character_attributes.data()};
-const WGPUVertexBufferLayout goal_layout{.stepMode = WGPUVertexStepMode::Instance,
-                                         .arrayStride = sizeof(Instance),
-                                         .attributeCount = goal_attributes.size(),
-                                         .attributes = goal_attributes.data()};
-
-struct QuadVertex {
-  std::array<float, 3> position;
-  std::array<float, 2> uv;
-};
-constexpr std::array<QuadVertex, 4> quad_vertices{
-    QuadVertex{{0, 0, 0}, {0, 0}}, QuadVertex{{1, 0, 0}, {1, 0}}, QuadVertex{{0, 1, 0}, {0, 1}},
-    QuadVertex{{1, 1, 0}, {1, 1}}};
 constexpr std::array<std::uint16_t, 6> quad_indices{0, 1, 2, 1, 3, 2};
-static_assert(sizeof quad_vertices == 80);
 
 // A pipeline of the blit shaders into the frame: quad, alpha blending, one sample.
 gpu::RenderPipeline blit_render_pipeline(WGPUDevice device, WGPUPipelineLayout layout,
                                          WGPUShaderModule module, std::string_view entry,
                                          WGPUTextureFormat format) {
-  const WGPUColorTargetState target{.format = format, .blend = &alpha_blending};
+  const WGPUColorTargetState target{.format = format, .blend = &gpu::alpha_blending};
   const WGPUFragmentState fragment{
       .module = module, .entryPoint = gpu::to_wgpu(entry), .targetCount = 1, .targets = &target};
   const WGPURenderPipelineDescriptor descriptor{
@@ -147,7 +62,7 @@ gpu::RenderPipeline blit_render_pipeline(WGPUDevice device, WGPUPipelineLayout l
       .vertex = {.module = module,
                  .entryPoint = gpu::to_wgpu("vs_main"),
                  .bufferCount = 1,
-                 .buffers = &quad_layout},
+                 .buffers = &gpu::quad_vertex_layout},
       .primitive = {.topology = WGPUPrimitiveTopology::TriangleList,
                     .frontFace = WGPUFrontFace::CCW,
                     .cullMode = WGPUCullMode::None},
@@ -186,9 +101,9 @@ gpu::RenderPipeline scene_render_pipeline(WGPUDevice device, WGPUPipelineLayout 
                                           WGPUTextureFormat format,
                                           ScenePipelineSwitches switches) {
   const std::string full_label = std::string(label) + " Render Pipeline";
-  const WGPUBlendState replace{};
-  const WGPUColorTargetState target{.format = format,
-                                    .blend = switches.alpha_blending ? &alpha_blending : &replace};
+  const WGPUColorTargetState target{
+      .format = format,
+      .blend = switches.alpha_blending ? &gpu::alpha_blending : &gpu::replace_blending};
   const WGPUFragmentState fragment_state{.module = fragment,
                                          .entryPoint = gpu::to_wgpu("fs_main"),
                                          .targetCount = 1,
@@ -246,68 +161,69 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
 
   // Shader modules.
   const std::string prelude = scene_prelude(varying_interpolation(context));
-  const std::string uniforms(uniforms_wgsl());
-  p.scene_vertex_ = checked_module(context, "Scene Vertex Shader",
-                                   prelude + std::string(text(shaders::scene_vertex())));
-  gpu::ShaderModule character_vertex = checked_module(
-      context, "Character Vertex Shader", prelude + std::string(text(shaders::character_vertex())));
+  p.scene_vertex_ = gpu::checked_module(context, "Scene Vertex Shader",
+                                        join_wgsl({prelude, wgsl_text(shaders::scene_vertex())}));
+  gpu::ShaderModule character_vertex = gpu::checked_module(
+      context, "Character Vertex Shader",
+      join_wgsl({prelude, skinning_wgsl(), wgsl_text(shaders::character_vertex())}));
   gpu::ShaderModule character_fragment =
-      checked_module(context, "Character Fragment Shader",
-                     prelude + std::string(text(shaders::character_fragment())));
-  gpu::ShaderModule goal = checked_module(context, "Goal Fragment Shader",
-                                          uniforms + std::string(text(shaders::goal())));
-  gpu::ShaderModule blit =
-      checked_module(context, "Scene Blit Shaders", uniforms + std::string(text(shaders::blit())));
+      gpu::checked_module(context, "Character Fragment Shader",
+                          join_wgsl({prelude, wgsl_text(shaders::character_fragment())}));
+  gpu::ShaderModule goal = gpu::checked_module(
+      context, "Goal Fragment Shader", join_wgsl({uniforms_wgsl(), wgsl_text(shaders::goal())}));
+  gpu::ShaderModule blit = gpu::checked_module(
+      context, "Scene Blit Shaders", join_wgsl({uniforms_wgsl(), wgsl_text(shaders::blit())}));
 
   // Buffers and the character model.
   p.quad_vertices_ =
       gpu::create_buffer_with_data(device, "Scene Quad Vertex Buffer", WGPUBufferUsage::Vertex,
-                                   quad_vertices.data(), sizeof quad_vertices);
+                                   gpu::unit_quad.data(), sizeof gpu::unit_quad);
   p.quad_indices_ =
       gpu::create_buffer_with_data(device, "Scene Quad Index Buffer", WGPUBufferUsage::Index,
                                    quad_indices.data(), sizeof quad_indices);
   p.goals_ = create_goal_instance_buffer(device, {});
   p.character_ = gpu::ModelBuffers::create(model::load_skinned_model(model::assets::character()),
                                            device, "Scene Character");
-  p.uniform_buffer_ = uniform_buffer(device, "Scene Uniform Buffer", uniform_buffer_size);
-  p.literal_buffer_ = uniform_buffer(device, "Scene Literals Buffer", max_literals * sizeof(float));
-  p.bone_buffer_ = uniform_buffer(device, "Scene Bone Buffer", max_bones * sizeof(Bone));
+  const auto uniform_usage = WGPUBufferUsage::Uniform | WGPUBufferUsage::CopyDst;
+  p.uniform_buffer_ =
+      gpu::create_buffer(device, "Scene Uniform Buffer", uniform_usage, uniform_buffer_size);
+  p.literal_buffer_ = gpu::create_buffer(device, "Scene Literals Buffer", uniform_usage,
+                                         max_literals * sizeof(float));
+  p.bone_buffer_ =
+      gpu::create_buffer(device, "Scene Bone Buffer", uniform_usage, max_bones * sizeof(Bone));
 
   // The uniform bind group and the layout of the render pipelines.
-  const std::array<WGPUBindGroupLayoutEntry, 3> uniform_entries{
-      uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment),
-      uniform_entry(1, WGPUShaderStage::Fragment), uniform_entry(2, WGPUShaderStage::Vertex)};
-  p.uniform_layout_ = bind_group_layout(device, "Scene Uniform bind group layout", uniform_entries);
-  const std::array<WGPUBindGroupEntry, 3> uniform_group_entries{
-      WGPUBindGroupEntry{.binding = 0, .buffer = p.uniform_buffer_.get()},
-      WGPUBindGroupEntry{.binding = 1, .buffer = p.literal_buffer_.get()},
-      WGPUBindGroupEntry{.binding = 2, .buffer = p.bone_buffer_.get()}};
-  const WGPUBindGroupDescriptor uniform_group{.label = gpu::to_wgpu("Scene Uniform bind group"),
-                                              .layout = p.uniform_layout_.get(),
-                                              .entryCount = uniform_group_entries.size(),
-                                              .entries = uniform_group_entries.data()};
-  p.uniform_bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(device, &uniform_group));
-  const std::array<WGPUBindGroupLayout, 1> render_layouts{p.uniform_layout_.get()};
-  p.render_layout_ = pipeline_layout(device, "Scene Render Pipeline Layout", render_layouts);
+  p.uniform_layout_ = gpu::create_bind_group_layout(
+      device, "Scene Uniform bind group layout",
+      std::array{gpu::uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment),
+                 gpu::uniform_entry(1, WGPUShaderStage::Fragment),
+                 gpu::uniform_entry(2, WGPUShaderStage::Vertex)});
+  p.uniform_bind_group_ = gpu::create_bind_group(
+      device, "Scene Uniform bind group", p.uniform_layout_.get(),
+      std::array{WGPUBindGroupEntry{.binding = 0, .buffer = p.uniform_buffer_.get()},
+                 WGPUBindGroupEntry{.binding = 1, .buffer = p.literal_buffer_.get()},
+                 WGPUBindGroupEntry{.binding = 2, .buffer = p.bone_buffer_.get()}});
+  p.render_layout_ = gpu::create_pipeline_layout(device, "Scene Render Pipeline Layout",
+                                                 std::array{p.uniform_layout_.get()});
 
   // The walkers and the goal rings, into the multisampled layer.
   p.character_pipeline_ = scene_render_pipeline(
       device, p.render_layout_.get(), character_fragment.get(), character_vertex.get(),
-      "Scene Character", std::span(&character_layout, 1), linear, {.multisampled = true});
+      "Scene Character", std::span(&skinned_vertex_layout, 1), linear, {.multisampled = true});
   p.goal_pipeline_ =
       scene_render_pipeline(device, p.render_layout_.get(), goal.get(), goal.get(), "Scene Goal",
                             std::span(&goal_layout, 1), linear,
                             {.alpha_blending = true, .multisampled = true, .triangle_strip = true});
 
   // The blit into the frame and both layers.
-  p.blit_sampler_ = sampler(device, "Scene Blit Sampler", WGPUFilterMode::Nearest);
-  const std::array<WGPUBindGroupLayoutEntry, 3> blit_entries{
-      uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment), texture_entry(1),
-      sampler_entry(2, WGPUSamplerBindingType::NonFiltering)};
-  p.blit_layout_ = bind_group_layout(device, "Scene Blit Bind Group Layout", blit_entries);
-  const std::array<WGPUBindGroupLayout, 1> blit_layouts{p.blit_layout_.get()};
-  gpu::PipelineLayout blit_pipeline_layout =
-      pipeline_layout(device, "Scene Blit Pipeline Layout", blit_layouts);
+  p.blit_sampler_ = gpu::create_sampler(device, "Scene Blit Sampler", WGPUFilterMode::Nearest);
+  p.blit_layout_ = gpu::create_bind_group_layout(
+      device, "Scene Blit Bind Group Layout",
+      std::array{gpu::uniform_entry(0, WGPUShaderStage::Vertex | WGPUShaderStage::Fragment),
+                 gpu::texture_entry(1),
+                 gpu::sampler_entry(2, WGPUSamplerBindingType::NonFiltering)});
+  const gpu::PipelineLayout blit_pipeline_layout = gpu::create_pipeline_layout(
+      device, "Scene Blit Pipeline Layout", std::array{p.blit_layout_.get()});
   p.framebuffer_ = SceneFramebuffer::create(p.framebuffer_setup(device), initial_target_size,
                                             initial_target_size);
   p.msaa_framebuffer_ = SceneFramebuffer::create_msaa(p.framebuffer_setup(device),
@@ -321,23 +237,19 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
   p.one_texture_ = digit_texture(device, queue, model::digits::one(), 1, "Scene One SDF Texture");
   p.zero_view_ = gpu::TextureView(wgpuTextureCreateView(p.zero_texture_.get(), nullptr));
   p.one_view_ = gpu::TextureView(wgpuTextureCreateView(p.one_texture_.get(), nullptr));
-  p.sdf_sampler_ = sampler(device, "SDF Texture Sampler", WGPUFilterMode::Linear);
-  const std::array<WGPUBindGroupLayoutEntry, 3> numeral_entries{
-      sampler_entry(0, WGPUSamplerBindingType::Filtering), texture_entry(1), texture_entry(2)};
-  p.numeral_layout_ = bind_group_layout(device, "Numeral SDF texture bind group", numeral_entries);
-  const std::array<WGPUBindGroupLayout, 2> numeral_layouts{p.blit_layout_.get(),
-                                                           p.numeral_layout_.get()};
-  gpu::PipelineLayout numerals_pipeline_layout =
-      pipeline_layout(device, "Scene Numerals Pipeline Layout", numeral_layouts);
-  const std::array<WGPUBindGroupEntry, 3> numeral_group_entries{
-      WGPUBindGroupEntry{.binding = 0, .sampler = p.sdf_sampler_.get()},
-      WGPUBindGroupEntry{.binding = 1, .textureView = p.zero_view_.get()},
-      WGPUBindGroupEntry{.binding = 2, .textureView = p.one_view_.get()}};
-  const WGPUBindGroupDescriptor numeral_group{.label = gpu::to_wgpu("Scene Numerals Bind Group"),
-                                              .layout = p.numeral_layout_.get(),
-                                              .entryCount = numeral_group_entries.size(),
-                                              .entries = numeral_group_entries.data()};
-  p.numerals_bind_group_ = gpu::BindGroup(wgpuDeviceCreateBindGroup(device, &numeral_group));
+  p.sdf_sampler_ = gpu::create_sampler(device, "SDF Texture Sampler", WGPUFilterMode::Linear);
+  p.numeral_layout_ = gpu::create_bind_group_layout(
+      device, "Numeral SDF texture bind group",
+      std::array{gpu::sampler_entry(0, WGPUSamplerBindingType::Filtering), gpu::texture_entry(1),
+                 gpu::texture_entry(2)});
+  const gpu::PipelineLayout numerals_pipeline_layout =
+      gpu::create_pipeline_layout(device, "Scene Numerals Pipeline Layout",
+                                  std::array{p.blit_layout_.get(), p.numeral_layout_.get()});
+  p.numerals_bind_group_ = gpu::create_bind_group(
+      device, "Scene Numerals Bind Group", p.numeral_layout_.get(),
+      std::array{WGPUBindGroupEntry{.binding = 0, .sampler = p.sdf_sampler_.get()},
+                 WGPUBindGroupEntry{.binding = 1, .textureView = p.zero_view_.get()},
+                 WGPUBindGroupEntry{.binding = 2, .textureView = p.one_view_.get()}});
   p.numerals_pipeline_ = blit_render_pipeline(device, numerals_pipeline_layout.get(), blit.get(),
                                               "fs_numerals", frame_format);
   return p;
@@ -360,7 +272,7 @@ void ScenePipeline::prepare(const Primitive& primitive, WGPUDevice device, WGPUQ
   if (shader.module && (!fragment_pipeline_ || fragment_version_ != shader.version)) {
     fragment_pipeline_ = scene_render_pipeline(
         device, render_layout_.get(), shader.module->get(), scene_vertex_.get(), "Scene ",
-        std::span(&quad_layout, 1), gpu::srgb_form(frame_format_), {});
+        std::span(&gpu::quad_vertex_layout, 1), gpu::srgb_form(frame_format_), {});
     fragment_version_ = shader.version;
   }
 
@@ -414,7 +326,7 @@ void ScenePipeline::render(WGPUCommandEncoder encoder, WGPUTextureView target,
       wgpuRenderPassEncoderSetPipeline(pass.get(), fragment_pipeline_.get());
       wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, uniform_bind_group_.get(), 0, nullptr);
       wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_vertices_.get(), 0,
-                                           sizeof quad_vertices);
+                                           sizeof gpu::unit_quad);
       wgpuRenderPassEncoderSetIndexBuffer(pass.get(), quad_indices_.get(), WGPUIndexFormat::Uint16,
                                           0, sizeof quad_indices);
       wgpuRenderPassEncoderDrawIndexed(pass.get(), 6, 1, 0, 0, 0);
@@ -460,7 +372,7 @@ void ScenePipeline::render(WGPUCommandEncoder encoder, WGPUTextureView target,
     wgpuRenderPassEncoderSetViewport(pass.get(), float(clip.x), float(clip.y), float(clip.width),
                                      float(clip.height), 0.0f, 1.0f);
     wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_vertices_.get(), 0,
-                                         sizeof quad_vertices);
+                                         sizeof gpu::unit_quad);
     wgpuRenderPassEncoderSetIndexBuffer(pass.get(), quad_indices_.get(), WGPUIndexFormat::Uint16, 0,
                                         sizeof quad_indices);
     wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());

@@ -4,16 +4,13 @@
 
 #include <atomic>
 
+#include "platform/gpu/wgsl.hpp"
 #include "scene/pipeline/scene_shaders.hpp"
 
 namespace glint::scene {
 namespace {
 
-std::string_view text(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-constexpr std::string_view placeholder = "SAMPLE_INTERPOLATION";
+constexpr std::string_view marker = "SAMPLE_INTERPOLATION";
 
 }  // namespace
 
@@ -31,25 +28,27 @@ std::string_view interpolation_attribute(Interpolation interpolation) {
   return interpolation == Interpolation::PerSample ? "@interpolate(perspective, sample)" : "";
 }
 
-std::string_view uniforms_wgsl() { return text(shaders::uniforms()); }
-std::string_view shading_wgsl() { return text(shaders::shading()); }
-std::string_view hash_wgsl() { return text(shaders::hash()); }
+std::string with_interpolation(std::string source, Interpolation interpolation) {
+  source.replace(source.find(marker), marker.size(), interpolation_attribute(interpolation));
+  return source;
+}
+
+std::string_view uniforms_wgsl() { return gpu::wgsl_text(shaders::uniforms()); }
+std::string_view shading_wgsl() { return gpu::wgsl_text(shaders::shading()); }
+std::string_view hash_wgsl() { return gpu::wgsl_text(shaders::hash()); }
+std::string_view skinning_wgsl() { return gpu::wgsl_text(shaders::skinning()); }
+std::string_view image_quad_wgsl() { return gpu::wgsl_text(shaders::image_quad()); }
 
 std::string scene_prelude(Interpolation interpolation) {
-  std::string prelude(uniforms_wgsl());
-  prelude += '\n';
-  prelude += text(shaders::prelude());
-  const auto at = prelude.find(placeholder);
-  prelude.replace(at, placeholder.size(), interpolation_attribute(interpolation));
-  prelude += '\n';
-  prelude += shading_wgsl();
-  prelude += '\n';
-  prelude += hash_wgsl();
-  return prelude;
+  return gpu::join_wgsl(
+      {uniforms_wgsl(),
+       with_interpolation(std::string(gpu::wgsl_text(shaders::prelude())), interpolation),
+       shading_wgsl(), hash_wgsl()});
 }
 
 std::string texture_blit_wgsl(Interpolation interpolation) {
-  return scene_prelude(interpolation) + '\n' + std::string(text(shaders::texture_blit()));
+  return gpu::join_wgsl(
+      {scene_prelude(interpolation), image_quad_wgsl(), gpu::wgsl_text(shaders::texture_blit())});
 }
 
 }  // namespace glint::scene

@@ -17,6 +17,9 @@ Interpolation varying_interpolation(const gpu::Context& context);
 // The attribute text for an interpolation: "@interpolate(perspective, sample)" or nothing.
 std::string_view interpolation_attribute(Interpolation interpolation);
 
+// The source with its first marker "SAMPLE_INTERPOLATION" replaced by the attribute text.
+std::string with_interpolation(std::string source, Interpolation interpolation);
+
 // The `Uniforms` struct alone, for the modules that declare their own bindings.
 std::string_view uniforms_wgsl();
 
@@ -33,9 +36,18 @@ std::string_view hash_wgsl();
 // shading library and the hash. `VertexOutput.xy` is interpolated as given.
 std::string scene_prelude(Interpolation interpolation);
 
-// The scene prelude and `vs_main`/`fs_main` that copy the texture at group 0 binding 0 (sampled
-// with binding 1) into the viewport: how the intro and the node view put their finished image
-// into the frame.
+// `skinned_character`, the vertex stage of the walkers and of the intro's character (with
+// `bone_position`, `bone_rotation` and `colour_cycle`): follows the prelude, and reads `bones`,
+// which the program that calls it declares at group 0 binding 2.
+std::string_view skinning_wgsl();
+
+// The texture at group 0 binding 0, its sampler at binding 1 and `vs_main`, which stretches the
+// unit quad over the viewport: for the programs that draw an image, after their `VertexInput` and
+// `VertexOutput`.
+std::string_view image_quad_wgsl();
+
+// The scene prelude, the image quad and `fs_main`, which copy the texture into the viewport: how
+// the intro and the node view put their finished image into the frame.
 std::string texture_blit_wgsl(Interpolation interpolation);
 
 }  // namespace glint::scene

@@ -56,20 +56,6 @@ TEST(SymbolModels, EachKindHasTheModelOfItsNumber) {
   EXPECT_FALSE(same(symbol_model(ShaderFunction::Cube), model::load_symbol_model(0)));
 }
 
-TEST(VertexData, TheQuadCoversTheUnitSquareCounterClockwise) {
-  EXPECT_EQ(sizeof quad_vertices, 80u);
-  for (const QuadVertex& v : quad_vertices) {
-    EXPECT_EQ(v.position[0], v.uv[0]);
-    EXPECT_EQ(v.position[1], v.uv[1]);
-    EXPECT_EQ(v.position[2], 0.0f);
-  }
-  // The first triangle of the strip turns counter-clockwise.
-  const auto& a = quad_vertices[0].position;
-  const auto& b = quad_vertices[1].position;
-  const auto& c = quad_vertices[2].position;
-  EXPECT_GT((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]), 0.0f);
-}
-
 TEST(VertexData, TheRingIsAnEightSidedTubeFromZeroToOne) {
   const auto ring = ring_vertices();
   EXPECT_EQ(sizeof ring, 216u);

@@ -1,5 +1,6 @@
 // The dual Kawase blur: each down pass filters one mip level into the next smaller one, each up
-// pass filters it back into the larger one.
+// pass filters it back into the larger one. The image quad (its texture, sampler and vertex stage)
+// follows.
 
 struct VertexInput {
     @location(0) position: vec3<f32>,
@@ -9,17 +10,6 @@ struct VertexInput {
 struct VertexOutput {
     @builtin(position) clip_position: vec4<f32>,
     @location(0) xy: vec2<f32>,
-}
-
-@group(0) @binding(0) var texture: texture_2d<f32>;
-@group(0) @binding(1) var tex_sampler: sampler;
-
-@vertex
-fn vs_main(in: VertexInput) -> VertexOutput {
-    var out: VertexOutput;
-    out.xy = in.uv;
-    out.clip_position = vec4<f32>(2.0 * in.position - vec3<f32>(1.0, 1.0, 0.0), 1.0);
-    return out;
 }
 
 fn sample_at(t: vec2<f32>) -> vec4<f32> {

@@ -1,0 +1,226 @@
+// The node view's frame: the uploads of `prepare` and the passes of `render`.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "node_view/pipeline/graph_primitive.hpp"
+#include "node_view/pipeline/node_pipeline.hpp"
+#include "node_view/pipeline/node_uniforms.hpp"
+#include "node_view/pipeline/preview_compiler.hpp"
+#include "node_view/pipeline/vertex_data.hpp"
+
+namespace glint::nodes {
+namespace {
+
+using gpu::to_wgpu;
+
+// A buffer binding of the whole buffer.
+constexpr std::uint64_t whole_size = UINT64_MAX;
+
+template <class T>
+void write(WGPUQueue queue, WGPUBuffer buffer, std::span<const T> records) {
+  wgpuQueueWriteBuffer(queue, buffer, 0, records.data(), records.size_bytes());
+}
+
+// Writes as many of the records as the buffer holds; false when some did not fit.
+template <class T>
+bool upload(WGPUQueue queue, InstanceBuffer& buffer, std::span<const T> records) {
+  const std::span<const T> fitting = records.first(std::min(records.size(), buffer.max_length));
+  buffer.length = fitting.size();
+  write(queue, buffer.buffer.get(), fitting);
+  return fitting.size() == records.size();
+}
+
+}  // namespace
+
+std::string to_string(const TooManyInstancesError&) { return "TooManyInstancesError"; }
+
+InlineVec<BlurPass, 16> blur_passes(std::uint32_t levels) {
+  InlineVec<BlurPass, 16> passes;
+  if (levels <= 1) return passes;
+  const std::uint32_t last = levels - 1;
+  for (std::uint32_t i = 0; i < last; ++i) passes.push_back({BlurPass::Down, i, i + 1});
+  for (std::uint32_t k = last; k >= 1; --k) passes.push_back({BlurPass::Up, k, k - 1});
+  return passes;
+}
+
+std::uint32_t physical_pixels(float logical, float scale_factor) {
+  const float pixels = std::round(logical * scale_factor);
+  if (!(pixels > 0.0f)) return 0;
+  if (pixels >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(pixels);
+}
+
+void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
+                           ui::Rectangle bounds, ui::Viewport viewport) {
+  const bool fitted = static_cast<bool>(update_node_buffers(queue, primitive.symbol_variants,
+                                                            primitive.nodes, primitive.links,
+                                                            primitive.sockets, primitive.previews));
+  // Said once when the graph outgrows the buffers, and again only after it has fitted once more.
+  if (!fitted && !instance_overflow_logged_) {
+    std::size_t symbols = 0;
+    for (const auto& list : primitive.symbol_variants) symbols = std::max(symbols, list.size());
+    spdlog::warn(
+        "Too many nodes or link segments: the node view draws what fits (nodes {} of {}, link "
+        "segments {} of {}, sockets {} of {}, previews {} of {}, symbols of one kind {} of {})",
+        std::min(primitive.nodes.size(), max_nodes), primitive.nodes.size(),
+        std::min(primitive.links.size(), max_link_segments), primitive.links.size(),
+        std::min(primitive.sockets.size(), max_sockets), primitive.sockets.size(),
+        std::min(primitive.previews.size(), max_previews), primitive.previews.size(),
+        std::min(symbols, max_symbols_per_kind), symbols);
+  }
+  instance_overflow_logged_ = !fitted;
+
+  resize(device, physical_pixels(bounds.width, viewport.scale_factor),
+         physical_pixels(bounds.height, viewport.scale_factor));
+
+  const Uniforms uniforms{.scale = 1.0f / primitive.zoom,
+                          .aspect_ratio = bounds.width / bounds.height,
+                          .offset = primitive.pan,
+                          .mouse_position = primitive.mouse_position,
+                          .inspector_uvs_fixed = primitive.inspector_uvs_strong,
+                          .inspector_uvs_hover = primitive.inspector_uvs_soft,
+                          .time = primitive.time};
+  wgpuQueueWriteBuffer(queue, uniform_buffer_.get(), 0, &uniforms, sizeof uniforms);
+
+  if (primitive.preview_shader && primitive.preview_shader->shader) {
+    update_preview(device, *primitive.preview_shader->shader, primitive.preview_shader->version);
+  }
+
+  std::span<const float> literals = primitive.literals;
+  if (literals.size() > literal_slot_count) {
+    if (!literal_overflow_logged_) {
+      spdlog::warn("The node graph has {} literal slots; the node view shows the first {}",
+                   literals.size(), literal_slot_count);
+      literal_overflow_logged_ = true;
+    }
+    literals = literals.first(literal_slot_count);
+  }
+  write(queue, literals_buffer_.get(), literals);
+
+  blur_enabled_ = primitive.blur_enabled;
+  background_enabled_ = primitive.background_enabled;
+}
+
+Result<Ok, TooManyInstancesError> NodePipeline::update_node_buffers(
+    WGPUQueue queue, const std::array<std::vector<SymbolInstance>, shader_function_count>& symbols,
+    std::span<const NodeInstance> nodes, std::span<const LinkInstance> links,
+    std::span<const SocketInstance> sockets, std::span<const PreviewInstance> previews) {
+  bool fitted = true;
+  for (std::size_t k = 0; k < shader_function_count; ++k) {
+    fitted &=
+        upload(queue, symbols_[k].instance_buffer, std::span<const SymbolInstance>(symbols[k]));
+  }
+  fitted &= upload(queue, links_, links);
+  fitted &= upload(queue, sockets_, sockets);
+  fitted &= upload(queue, previews_, previews);
+  fitted &= upload(queue, node_body_.instance_buffer, nodes);
+  if (!fitted) return Err(TooManyInstancesError{});
+  return Ok{};
+}
+
+bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, ClipRect clip) const {
+  {
+    const WGPURenderPassColorAttachment colour{.view = msaa_view_.get(),
+                                               .resolveTarget = resolve_view_.get(),
+                                               .loadOp = WGPULoadOp::Clear,
+                                               .storeOp = WGPUStoreOp::Store,
+                                               .clearValue = {0, 0, 0, 0}};
+    const WGPURenderPassDepthStencilAttachment depth{.view = depth_view_.get(),
+                                                     .depthLoadOp = WGPULoadOp::Clear,
+                                                     .depthStoreOp = WGPUStoreOp::Store,
+                                                     .depthClearValue = 0.0f};
+    const WGPURenderPassDescriptor descriptor{.label = to_wgpu("Node render pass"),
+                                              .colorAttachmentCount = 1,
+                                              .colorAttachments = &colour,
+                                              .depthStencilAttachment = &depth};
+    gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+    WGPURenderPassEncoder p = pass.get();
+    wgpuRenderPassEncoderSetBindGroup(p, 0, uniform_bind_group_.get(), 0, nullptr);
+    if (background_enabled_) {
+      wgpuRenderPassEncoderSetPipeline(p, background_pipeline_.get());
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, quad_buffer_.get(), 0, whole_size);
+      wgpuRenderPassEncoderDraw(p, 4, 1, 0, 0);
+    }
+
+    auto draw_model = [p](const gpu::ModelBuffers& model, const InstanceBuffer& instances) {
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, model.vertex_buffer.get(), 0, whole_size);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, instances.buffer.get(), 0, whole_size);
+      wgpuRenderPassEncoderSetIndexBuffer(p, model.index_buffer.get(), WGPUIndexFormat::Uint32, 0,
+                                          whole_size);
+      wgpuRenderPassEncoderDrawIndexed(p, model.indices,
+                                       static_cast<std::uint32_t>(instances.length), 0, 0, 0);
+    };
+    const InstanceBuffer& bodies = node_body_.instance_buffer;
+    wgpuRenderPassEncoderSetPipeline(p, outline_pipeline_.get());
+    draw_model(node_body_.model_buffers, bodies);
+    wgpuRenderPassEncoderSetPipeline(p, node_pipeline_.get());
+    draw_model(node_body_.model_buffers, bodies);
+    // The trays the previews open out of, under the bodies.
+    wgpuRenderPassEncoderSetPipeline(p, preview_tray_pipeline_.get());
+    draw_model(preview_tray_, bodies);
+
+    wgpuRenderPassEncoderSetPipeline(p, symbol_pipeline_.get());
+    for (const DrawBuffers& symbol : symbols_) {
+      if (symbol.instance_buffer.length != 0)
+        draw_model(symbol.model_buffers, symbol.instance_buffer);
+    }
+
+    auto draw_strips = [p](WGPURenderPipeline pipeline, WGPUBuffer vertices,
+                           std::uint32_t vertex_count, const InstanceBuffer& instances) {
+      if (instances.length == 0) return;
+      wgpuRenderPassEncoderSetPipeline(p, pipeline);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, vertices, 0, whole_size);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, instances.buffer.get(), 0, whole_size);
+      wgpuRenderPassEncoderDraw(p, vertex_count, static_cast<std::uint32_t>(instances.length), 0,
+                                0);
+    };
+    draw_strips(link_pipeline_.get(), ring_buffer_.get(), ring_vertex_count, links_);
+    // The previews blend over what lies behind them and write no depth. The sockets come after
+    // them: a socket's square writes depth where its disc is transparent too, and would hide the
+    // part of a preview under it.
+    draw_strips(preview_pipeline_.get(), quad_buffer_.get(), 4, previews_);
+    draw_strips(socket_pipeline_.get(), quad_buffer_.get(), 4, sockets_);
+    wgpuRenderPassEncoderEnd(p);
+  }
+
+  const std::uint32_t levels = static_cast<std::uint32_t>(mip_views_.size()) + 1;
+  if (blur_enabled_) {
+    for (const BlurPass& blur : blur_passes(levels)) {
+      const WGPURenderPassColorAttachment colour{.view = level_view(blur.target),
+                                                 .loadOp = WGPULoadOp::Load,
+                                                 .storeOp = WGPUStoreOp::Store};
+      const WGPURenderPassDescriptor descriptor{.label = to_wgpu("Node Blit Render Pass"),
+                                                .colorAttachmentCount = 1,
+                                                .colorAttachments = &colour};
+      gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+      wgpuRenderPassEncoderSetPipeline(pass.get(), blur.direction == BlurPass::Down
+                                                       ? blur_down_pipeline_.get()
+                                                       : blur_up_pipeline_.get());
+      wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, blur_bind_groups_[blur.source].get(), 0,
+                                        nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_buffer_.get(), 0, whole_size);
+      wgpuRenderPassEncoderDraw(pass.get(), 4, 1, 0, 0);
+      wgpuRenderPassEncoderEnd(pass.get());
+    }
+  }
+
+  const WGPURenderPassColorAttachment colour{
+      .view = target, .loadOp = WGPULoadOp::Load, .storeOp = WGPUStoreOp::Store};
+  const WGPURenderPassDescriptor descriptor{.label = to_wgpu("Node Blit Render Pass"),
+                                            .colorAttachmentCount = 1,
+                                            .colorAttachments = &colour};
+  gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderSetViewport(pass.get(), clip.x, clip.y, clip.width, clip.height, 0.0f, 1.0f);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, blit_bind_group_.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());
+  wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_buffer_.get(), 0, whole_size);
+  wgpuRenderPassEncoderDraw(pass.get(), 4, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+  return true;
+}
+
+}  // namespace glint::nodes
