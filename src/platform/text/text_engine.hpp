@@ -14,12 +14,9 @@
 
 namespace glint::text {
 
-struct FontError {
-  std::string message;
-};
-
 // Fonts, shaping (HarfBuzz), wrapping, measurement and the glyph atlas (FreeType), in one object
-// used from one thread.
+// used from one thread: the font registry, the shape cache, the typesetter and the glyph
+// rasteriser behind one interface.
 //
 // Layout and measurement work in logical pixels and do not depend on the scale factor; only the
 // quads do: glyphs are rasterised at size × scale factor physical pixels and the quads are snapped

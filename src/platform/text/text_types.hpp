@@ -57,6 +57,11 @@ struct FontQuery {
   Style style = Style::Normal;
 };
 
+// Why a font could not be registered.
+struct FontError {
+  std::string message;
+};
+
 // What a registered face says about itself.
 struct FontInfo {
   std::string family;
