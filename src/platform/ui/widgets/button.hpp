@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/ui/widget.hpp"
+#include "platform/ui/widgets/padded_box.hpp"
 #include "platform/ui/widgets/text.hpp"
 
 namespace glint::ui {
@@ -37,13 +38,12 @@ inline ButtonAppearance button_appearance(const Theme& theme, ButtonStyle style,
 // A padded label that publishes its message when pressed and released over it; without a
 // message it is drawn disabled and ignores the pointer.
 template <class Message>
-class Button final : public Widget<Message> {
+class Button final : public PaddedBox<Message, Button<Message>> {
+  using Box = PaddedBox<Message, Button<Message>>;
+
  public:
-  explicit Button(Element<Message> content)
-      : content_(std::move(content)),
-        width_(Length::fluid(content_->width())),
-        height_(Length::fluid(content_->height())) {}
-  explicit Button(std::string label) : content_(Text<Message>(std::move(label))) {}
+  explicit Button(Element<Message> content) : Box(std::move(content), Padding::symmetric(5, 10)) {}
+  explicit Button(std::string label) : Button(Element<Message>(Text<Message>(std::move(label)))) {}
 
   Button& on_press(Message m) & { return on_press_ = std::move(m), *this; }
   Button&& on_press(Message m) && { return std::move(on_press(std::move(m))); }
@@ -53,16 +53,9 @@ class Button final : public Widget<Message> {
   }
   Button& style(ButtonStyle s) & { return style_ = s, *this; }
   Button&& style(ButtonStyle s) && { return std::move(style(s)); }
-  Button& padding(Padding p) & { return padding_ = p, *this; }
-  Button&& padding(Padding p) && { return std::move(padding(p)); }
-  Button& width(Length l) & { return width_ = l, *this; }
-  Button&& width(Length l) && { return std::move(width(l)); }
-  Button& height(Length l) & { return height_ = l, *this; }
-  Button&& height(Length l) && { return std::move(height(l)); }
-
-  Length width() const override { return width_; }
-  Length height() const override { return height_; }
-  std::vector<Element<Message>*> children() override { return {&content_}; }
+  using Box::height;
+  using Box::padding;
+  using Box::width;
 
   struct State {
     bool pressed = false;
@@ -71,16 +64,7 @@ class Button final : public Widget<Message> {
   std::shared_ptr<void> make_state() const override { return std::make_shared<State>(); }
 
   LayoutNode layout(WidgetState& state, Context& ctx, const Limits& limits) override {
-    Limits outer = limits.constrain(width_, height_);
-    LayoutNode child = content_->layout(state.children[0], ctx, outer.shrink(padding_).loose());
-    Size cs = child.bounds.size();
-    Size size = outer.resolve(width_, height_,
-                              {cs.width + padding_.horizontal(), cs.height + padding_.vertical()});
-    child.align(Alignment::Center, Alignment::Center,
-                {size.width - padding_.horizontal(), size.height - padding_.vertical()});
-    child.bounds.x += padding_.left;
-    child.bounds.y += padding_.top;
-    return {{0, 0, size.width, size.height}, {std::move(child)}};
+    return this->layout_box(state, ctx, limits, Alignment::Center, Alignment::Center);
   }
 
   ButtonStatus status(const WidgetState& state, const LayoutNode& layout, Cursor cursor) const {
@@ -96,7 +80,7 @@ class Button final : public Widget<Message> {
     out.add_quad(QuadItem{layout.bounds, a.background, a.radius, 0, Color::transparent(), {}});
     Inherited inner = style;
     inner.text_color = a.text;
-    content_->draw(state.children[0], ctx, out, inner, layout.children[0], cursor);
+    this->content_->draw(state.children[0], ctx, out, inner, layout.children[0], cursor);
   }
 
   Status on_event(WidgetState& state, Context&, const Event& event, const LayoutNode& layout,
@@ -126,12 +110,8 @@ class Button final : public Widget<Message> {
   }
 
  private:
-  Element<Message> content_;
   std::optional<Message> on_press_;
   ButtonStyle style_ = ButtonStyle::Primary;
-  Padding padding_ = Padding::symmetric(5, 10);
-  Length width_ = Length::shrink();
-  Length height_ = Length::shrink();
 };
 
 }  // namespace glint::ui
