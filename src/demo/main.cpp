@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "demo/application.hpp"
+#include "demo/demo_application.hpp"
 #include "demo/settings.hpp"
 #include "platform/ui/run.hpp"
 

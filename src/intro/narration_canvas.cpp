@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::intro {
 namespace {

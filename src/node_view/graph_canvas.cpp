@@ -10,7 +10,7 @@
 #include "nodes/graph/elements/hit_region.hpp"
 #include "node_view/port_positions.hpp"
 #include "node_view/view_mapping.hpp"
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::nodes {
 namespace {

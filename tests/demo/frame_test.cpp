@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "demo/application.hpp"
+#include "demo/demo_application.hpp"
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "node_view/noodle.hpp"

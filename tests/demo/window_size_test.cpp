@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "demo/application.hpp"
+#include "demo/demo_application.hpp"
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "nodes/script/script_writer.hpp"

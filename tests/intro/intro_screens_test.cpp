@@ -18,7 +18,7 @@
 #include "platform/ui/session.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "platform/ui/widgets/stack.hpp"
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::intro {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/test_fonts.hpp"
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::intro {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::nodes {
 namespace {

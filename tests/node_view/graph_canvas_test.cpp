@@ -14,7 +14,7 @@
 #include "nodes/support/preview_fixtures.hpp"
 #include "node_view/view_mapping.hpp"
 #include "platform/ui/test_fonts.hpp"
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 namespace glint::nodes {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/timed_text.hpp"
+#include "scene/timed_text_overlay.hpp"
 
 #include <gtest/gtest.h>
 

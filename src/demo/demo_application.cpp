@@ -1,4 +1,4 @@
-#include "demo/application.hpp"
+#include "demo/demo_application.hpp"
 
 #include <memory>
 #include <utility>
