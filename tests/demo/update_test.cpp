@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ struct UpdateCase {
   std::function<void(App&)> check = {};
   std::string printed = "";  // standard output of the sends
 };
+// A case reads as its name in the test's report.
+void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 
 class UpdateArms : public gpu::testing::GpuTest,
                    public ::testing::WithParamInterface<UpdateCase> {};
