@@ -178,6 +178,7 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
       for (const LiteralSource& source : seg.sources) {
         program.literals()[source.slot] = source.value_at(t);
       }
+      program.prepare(ts);
       memo.clear();
       for (Walker* w : group) {
         if (i < w->start_step) continue;
@@ -191,7 +192,7 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
           }
           const float x = static_cast<float>(dx) / input.scale + centre.x;
           const float y = static_cast<float>(-dy) / input.scale + centre.y;
-          const std::uint8_t byte = brightness_byte(program.evaluate(x, y, ts));
+          const std::uint8_t byte = brightness_byte(program.evaluate_prepared(x, y));
           memo.push_back({cell, dx, dy, byte});
           return byte;
         };

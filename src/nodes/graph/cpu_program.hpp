@@ -42,22 +42,46 @@ std::array<std::uint8_t, 9> sample_grid_3x3(CpuProgram& program, float centre_x,
 float evaluate_program(CpuProgram& program, float x, float y, float t);
 
 // A program checked once, then evaluated at any number of single points with the same
-// instructions as sample_grid_3x3 and bit for bit its values. The instructions are read in place
-// and must outlive it; the literal values may change between evaluations, their number may not.
+// arithmetic as sample_grid_3x3 and bit for bit its values. It keeps its own lowered copy of the
+// instructions: every operand is an index into one array of values (x, y and t, the literals, the
+// results), the instructions that only hand a value on (the inputs, the output) are gone, and the
+// instructions that read neither x nor y are kept apart, so that many points at one time and with
+// one set of literal values compute them once (prepare, then evaluate_prepared). The literal
+// values may change between evaluations, their number may not.
 class CheckedProgram {
  public:
   CheckedProgram(std::span<const Instruction> instructions, std::vector<float> literals);
 
   // The literal values the instructions read, by slot.
-  std::span<float> literals() { return literals_; }
+  std::span<float> literals() { return {values_.data() + literal_base, literal_count_}; }
 
   // The output node's value at (x, y, t).
   float evaluate(float x, float y, float t);
 
+  // Computes the instructions that read neither x nor y at time t with the current literals.
+  void prepare(float t);
+  // The output node's value at (x, y) and the time of the last prepare. Valid until the literals
+  // change; then prepare again.
+  float evaluate_prepared(float x, float y);
+
  private:
-  std::span<const Instruction> instructions_;
-  std::vector<float> literals_;
-  std::vector<float> stack_;
+  // One lowered instruction: what it computes, where its inputs are and where its result goes.
+  struct Lowered {
+    std::uint8_t code = 0;
+    std::uint32_t out = 0;
+    std::array<std::uint32_t, 4> in{};
+  };
+
+  // Where x, y, t and the first literal sit in the value array.
+  static constexpr std::uint32_t x_at = 0, y_at = 1, t_at = 2, literal_base = 3;
+
+  std::size_t literal_count_ = 0;
+  std::vector<float> values_;
+  std::vector<Lowered> fixed_;    // read neither x nor y
+  std::vector<Lowered> varying_;  // read x or y, directly or through earlier results
+  std::uint32_t result_ = 0;      // where the output node's value is
+
+  static void run_lowered(const std::vector<Lowered>& steps, float* values);
 };
 
 }  // namespace glint
