@@ -1,9 +1,12 @@
 #include "simulation/precomputation.hpp"
 
 #include <algorithm>
-#include <barrier>
+#include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/graph_compiler.hpp"
@@ -33,6 +36,12 @@ struct LiteralSource {
   }
 };
 
+// The node and the field of the script that own a literal slot.
+struct SlotOwner {
+  NodeIndex node = 0;
+  std::uint32_t field = 0;
+};
+
 // A run of consecutive steps over which the visible nodes and links, and so the program, stay
 // the same. Only runs in which some walker moves carry a program.
 struct Segment {
@@ -40,7 +49,8 @@ struct Segment {
   std::uint64_t end_step = 0;
   bool has_program = false;
   std::vector<Instruction> instructions;
-  std::vector<float> literals;  // the literal list at the segment's first step
+  std::vector<float> literals;    // the literal list at the segment's first step
+  std::vector<SlotOwner> owners;  // by slot
   std::vector<LiteralSource> sources;
 };
 
@@ -63,17 +73,24 @@ std::vector<std::uint32_t> change_ticks(const AnimatedNodeGraph& source) {
   return ticks;
 }
 
-// The literal slots the program reads whose values change over time.
-std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const EditorGraph& graph,
-                                           const std::vector<Instruction>& instructions) {
-  // Slot -> (node, socket) over the live nodes, in slot order.
-  std::vector<std::pair<NodeIndex, std::uint32_t>> owner;
+// Slot -> (node, field) over the live nodes of the graph, in slot order.
+std::vector<SlotOwner> slot_owners(const EditorGraph& graph) {
+  std::vector<SlotOwner> owners;
   const auto& g = graph.graph.graph();
   for (NodeIndex n = 0; n < g.node_bound(); ++n) {
     if (const EditorNode* node = g.node_weight(n)) {
-      for (std::uint32_t s = 0; s < node->sockets.size(); ++s) owner.emplace_back(n, s);
+      for (std::uint32_t s = 0; s < node->sockets.size(); ++s) owners.push_back({n, s});
     }
   }
+  return owners;
+}
+
+const Timeline<float>& owner_timeline(const AnimatedGraph& animation, SlotOwner owner) {
+  return animation.source.node_weight(owner.node)->fields.at(owner.field);
+}
+
+// The literal slots the program reads, ascending, each once.
+std::vector<std::uint32_t> slots_read(const std::vector<Instruction>& instructions) {
   std::vector<std::uint32_t> slots;
   for (const Instruction& ins : instructions) {
     for (const Operand& op : ins.operands) {
@@ -82,11 +99,14 @@ std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const
   }
   std::sort(slots.begin(), slots.end());
   slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  return slots;
+}
 
+// The literal slots the program reads whose values change over time.
+std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const Segment& seg) {
   std::vector<LiteralSource> sources;
-  for (std::uint32_t slot : slots) {
-    const auto [n, socket] = owner.at(slot);
-    const Timeline<float>& timeline = animation.source.node_weight(n)->fields.at(socket);
+  for (std::uint32_t slot : slots_read(seg.instructions)) {
+    const Timeline<float>& timeline = owner_timeline(animation, seg.owners.at(slot));
     if (timeline.tree.size() < 2) continue;  // one value at every time
     sources.push_back(LiteralSource{slot, &timeline,
                                     time_of(timeline.tree.begin()->first).as_nanos(),
@@ -137,14 +157,29 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
     if (j > moving_from) {
       CompiledGraph compiled = compile_graph(graph);
       seg.has_program = true;
-      seg.sources = literal_sources(input.animation, graph, compiled.instructions);
       seg.instructions = std::move(compiled.instructions);
       seg.literals = collect_literals(graph);
+      seg.owners = slot_owners(graph);
+      seg.sources = literal_sources(input.animation, seg);
     }
     segments.push_back(std::move(seg));
     i = j;
   }
   return segments;
+}
+
+// One automaton step in a byte, as a run keeps it for the next one: from a walker's moves its
+// records and state at any step are made again by record_step alone.
+using Moves = std::vector<std::uint8_t>;
+
+std::uint8_t move_byte(const AutomatonStep& s) {
+  return static_cast<std::uint8_t>((s.dx + 1) | (s.dy + 1) << 2 | static_cast<int>(s.kind) << 4 |
+                                   s.faces_positive_x << 7);
+}
+
+AutomatonStep step_of(std::uint8_t m) {
+  return AutomatonStep{(m & 3) - 1, (m >> 2 & 3) - 1, static_cast<StepKind>(m >> 4 & 7),
+                       (m >> 7) != 0};
 }
 
 // What one thread needs to move its walkers: the program of the current segment and the cells
@@ -155,10 +190,11 @@ struct WalkerContext {
   std::vector<CellMemo> memo;
 };
 
-// Moves a group of walkers through steps [first, end), one step for all of them at a time.
+// Moves a group of walkers through steps [first, end), one step for all of them at a time, and
+// appends each step they take to their moves.
 void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                      const std::vector<Walker*>& group, std::uint64_t first, std::uint64_t end,
-                      WalkerContext& context) {
+                      std::span<Walker* const> group, std::span<Moves* const> moves,
+                      std::uint64_t first, std::uint64_t end, WalkerContext& context) {
   if (group.empty()) return;
   std::uint64_t moving_from = UINT64_MAX;
   for (const Walker* w : group) moving_from = std::min(moving_from, w->start_step);
@@ -180,7 +216,8 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
       }
       program.prepare(ts);
       memo.clear();
-      for (Walker* w : group) {
+      for (std::size_t g = 0; g < group.size(); ++g) {
+        Walker* w = group[g];
         if (i < w->start_step) continue;
         // The cells of the walker's 3x3 neighbourhood, each evaluated only if the rule reads it
         // and no other walker on the same cell has read it in this step.
@@ -198,81 +235,181 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         };
         const AutomatonStep result = automaton_step_reading(w->automaton, read);
         record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
+        moves[g]->push_back(move_byte(result));
       }
     }
   }
 }
 
-// Splits the walkers into `count` groups of about equal work, keeping walkers that stand on one
-// cell together so that they keep sharing their cells.
-void group_walkers(std::vector<Walker>& walkers, std::vector<std::vector<Walker*>>& groups) {
-  std::vector<std::vector<Walker*>> clusters;
-  for (Walker& w : walkers) {
-    auto same = std::find_if(clusters.begin(), clusters.end(), [&](const auto& c) {
-      return c.front()->character.grid_position == w.character.grid_position;
-    });
-    if (same == clusters.end()) {
-      clusters.push_back({&w});
-    } else {
-      same->push_back(&w);
-    }
-  }
-  std::stable_sort(clusters.begin(), clusters.end(),
-                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  for (auto& g : groups) g.clear();
-  for (const auto& cluster : clusters) {
-    auto lightest =
-        std::min_element(groups.begin(), groups.end(),
-                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
-    lightest->insert(lightest->end(), cluster.begin(), cluster.end());
-  }
-}
+// Steps a thread moves a group of walkers before it lets go of them.
+constexpr std::uint64_t steps_per_turn = 144;
 
-// Steps between two regroupings of the walkers over the threads.
-constexpr std::uint64_t steps_per_round = 144;
-
-// The walkers on `threads` threads (the calling one included), regrouped every round by where
-// they stand. Which thread moves a walker does not change its result.
+// The walkers over steps [from, count) on `threads` threads (the calling one included). No
+// thread waits for another while there is a walker to move: each takes the free walker furthest
+// behind, together with the free walkers on its cell at the same step (they share their cells'
+// evaluations), moves them for a turn and lets them go. Each walker's steps depend on nothing but
+// its own state and the script, so which thread moves it does not change its result.
 void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                          std::vector<Walker>& walkers, std::uint64_t count, std::size_t threads) {
-  std::vector<std::vector<Walker*>> groups(threads);
-  std::uint64_t round_first = 0;
-  group_walkers(walkers, groups);
-  auto next_round = [&]() noexcept {
-    round_first += steps_per_round;
-    group_walkers(walkers, groups);
+                          std::vector<Walker>& walkers, std::vector<Moves>& moves,
+                          std::uint64_t from, std::uint64_t count, std::size_t threads) {
+  struct Progress {
+    std::uint64_t next = 0;  // the first step not yet simulated
+    bool busy = false;
   };
-  std::barrier sync(static_cast<std::ptrdiff_t>(threads), next_round);
-  auto work = [&](std::size_t me) {
+  std::vector<Progress> progress(walkers.size(), Progress{from, false});
+  std::mutex mutex;
+  std::condition_variable released;
+
+  auto work = [&] {
     WalkerContext context;
-    while (round_first < count) {
-      simulate_walkers(input, segments, groups[me], round_first,
-                       std::min(count, round_first + steps_per_round), context);
-      sync.arrive_and_wait();
+    std::vector<std::size_t> taken;
+    std::vector<Walker> local;  // the taken walkers, moved here away from their neighbours
+    std::vector<Walker*> group;
+    std::vector<Moves*> their_moves;
+    std::unique_lock lock(mutex);
+    while (true) {
+      std::optional<std::size_t> pick;
+      bool unfinished = false;
+      for (std::size_t w = 0; w < walkers.size(); ++w) {
+        if (progress[w].next >= count) continue;
+        unfinished = true;
+        if (!progress[w].busy && (!pick || progress[w].next < progress[*pick].next)) pick = w;
+      }
+      if (!unfinished) break;
+      if (!pick) {
+        released.wait(lock);
+        continue;
+      }
+      const std::uint64_t first = progress[*pick].next;
+      const GridPosition cell = walkers[*pick].character.grid_position;
+      taken.clear();
+      for (std::size_t w = 0; w < walkers.size(); ++w) {
+        if (!progress[w].busy && progress[w].next == first &&
+            walkers[w].character.grid_position == cell) {
+          taken.push_back(w);
+          progress[w].busy = true;
+        }
+      }
+      lock.unlock();
+
+      const std::uint64_t end = std::min(count, (first / steps_per_turn + 1) * steps_per_turn);
+      local.clear();
+      group.clear();
+      their_moves.clear();
+      for (std::size_t w : taken) local.push_back(std::move(walkers[w]));
+      for (std::size_t g = 0; g < taken.size(); ++g) {
+        group.push_back(&local[g]);
+        their_moves.push_back(&moves[taken[g]]);
+      }
+      simulate_walkers(input, segments, group, their_moves, first, end, context);
+      for (std::size_t g = 0; g < taken.size(); ++g) walkers[taken[g]] = std::move(local[g]);
+
+      lock.lock();
+      for (std::size_t w : taken) progress[w] = Progress{end, false};
+      released.notify_all();
     }
   };
   std::vector<std::jthread> helpers;
-  for (std::size_t g = 1; g < threads; ++g) helpers.emplace_back(work, g);
-  work(0);
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+}
+
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_bits(const Timeline<float>& a, const Timeline<float>& b) {
+  return std::equal(a.tree.begin(), a.tree.end(), b.tree.begin(), b.tree.end(),
+                    [](const auto& x, const auto& y) {
+                      return x.first == y.first && same_bits(x.second, y.second);
+                    });
 }
 
 }  // namespace
 
-std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers) {
-  std::vector<Walker> fresh;
-  fresh.reserve(walkers.size());
-  for (const Walker& w : walkers) {
-    fresh.push_back(Walker{fresh_character(w.position), w.position, w.start_step,
-                           AutomatonState{0, w.automaton.invert, w.automaton.threshold}});
+// What a finished run keeps for the next one.
+class PrecomputeHistory {
+ public:
+  PrecomputeInput input;  // the walkers as they started, the script and the settings
+  std::vector<Segment> segments;
+  std::vector<Moves> moves;                // per walker, every step it took
+  std::vector<std::uint8_t> final_facing;  // per walker, after its last step
+  std::uint64_t first_simulated = 0;
+};
+
+namespace {
+
+// The first step of `input` at which a walker would read anything else than in the earlier run:
+// its own state (the walkers, the step, the scale and the track length), the program or one of
+// the literal values the program reads. `count` when the walkers read the same at every step.
+std::uint64_t first_difference(const PrecomputeHistory& earlier, const PrecomputeInput& input,
+                               const std::vector<Segment>& segments, std::uint64_t count) {
+  const PrecomputeInput& before = earlier.input;
+  if (before.step != input.step || !same_bits(before.scale, input.scale) ||
+      step_count(before.total, before.step) != count || before.walkers != input.walkers) {
+    return 0;
   }
-  return fresh;
+  const std::uint64_t moving_from = first_moving_step(input.walkers);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> literal_pairs;  // (old slot, new slot)
+  auto old_seg = earlier.segments.begin();
+  for (const Segment& seg : segments) {
+    if (!seg.has_program) continue;
+    for (; old_seg != earlier.segments.end() && old_seg->first_step < seg.end_step; ++old_seg) {
+      const std::uint64_t a = std::max({seg.first_step, old_seg->first_step, moving_from});
+      const std::uint64_t b = std::min(seg.end_step, old_seg->end_step);
+      if (a < b) {
+        // Both programs compute the same when they have the same instructions and each literal
+        // operand has the same value at every step, whatever slot it is numbered in.
+        if (!old_seg->has_program || old_seg->instructions.size() != seg.instructions.size()) {
+          return a;
+        }
+        literal_pairs.clear();
+        for (std::size_t k = 0; k < seg.instructions.size(); ++k) {
+          const Instruction& x = old_seg->instructions[k];
+          const Instruction& y = seg.instructions[k];
+          if (x.function != y.function || x.operands.size() != y.operands.size()) return a;
+          for (std::size_t o = 0; o < x.operands.size(); ++o) {
+            const Operand& p = x.operands[o];
+            const Operand& q = y.operands[o];
+            if (p.kind != q.kind) return a;
+            if (p.kind == Operand::Kind::Value) {
+              if (p.index != q.index) return a;
+            } else {
+              literal_pairs.emplace_back(p.index, q.index);
+            }
+          }
+        }
+        std::sort(literal_pairs.begin(), literal_pairs.end());
+        literal_pairs.erase(std::unique(literal_pairs.begin(), literal_pairs.end()),
+                            literal_pairs.end());
+        std::uint64_t differs = b;
+        for (const auto& [p, q] : literal_pairs) {
+          const Timeline<float>& was = owner_timeline(before.animation, old_seg->owners.at(p));
+          const Timeline<float>& is = owner_timeline(input.animation, seg.owners.at(q));
+          if (same_bits(was, is)) continue;
+          for (std::uint64_t i = a; i < differs; ++i) {
+            const Duration t = step_time(input.step, i);
+            if (!same_bits(was.value_at(t), is.value_at(t))) {
+              differs = i;
+              break;
+            }
+          }
+        }
+        if (differs < b) return differs;
+      }
+      if (old_seg->end_step >= seg.end_step) break;
+    }
+  }
+  return count;
 }
 
-Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
+ResumablePrecomputation run_precomputation(PrecomputeInput input, const PrecomputeHistory* earlier,
+                                           std::size_t threads, bool keep_history) {
   const std::uint64_t count = step_count(input.total, input.step);
   Precomputation out;
   out.goals = initial_goals(input.animation);
   out.camera_path.reserve(count);
+  std::vector<Walker> started_as = keep_history ? input.walkers : std::vector<Walker>{};
 
   // Where each walker stands until it starts, and where its records of this run begin.
   std::vector<Vec2> start_positions;
@@ -280,20 +417,62 @@ Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
   for (Walker& w : input.walkers) {
     start_positions.push_back(grid_centre(w.character, input.scale));
     first_record.push_back(w.character.steps.size());
-    if (count > w.start_step) {
-      w.character.steps.reserve(w.character.steps.size() + (count - w.start_step));
-    }
   }
-  const std::vector<Segment> segments = build_segments(input, count);
+  std::vector<Segment> segments = build_segments(input, count);
 
+  // The step to simulate from: the first one at which the walkers read anything else than in
+  // the earlier run. Before it they take the same steps, made again from that run's moves.
+  std::uint64_t from = 0;
+  if (earlier != nullptr) {
+    const std::uint64_t differs = first_difference(*earlier, input, segments, count);
+    from = differs >= count ? count : differs <= first_moving_step(input.walkers) ? 0 : differs;
+  }
+  std::vector<Moves> moves(input.walkers.size());
+  for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+    Walker& walker = input.walkers[w];
+    if (count <= walker.start_step) continue;
+    walker.character.steps.reserve(walker.character.steps.size() + (count - walker.start_step));
+    moves[w].reserve(count - walker.start_step);
+  }
   const std::size_t used = std::min(threads, input.walkers.size());
-  if (used <= 1) {
-    std::vector<Walker*> all;
-    for (Walker& w : input.walkers) all.push_back(&w);
-    WalkerContext context;
-    simulate_walkers(input, segments, all, 0, count, context);
-  } else {
-    simulate_in_parallel(input, segments, input.walkers, count, used);
+  if (from > 0) {
+    auto replay = [&](std::size_t w) {
+      Walker& walker = input.walkers[w];
+      if (from <= walker.start_step) return;
+      const Moves& done = earlier->moves[w];
+      const std::uint64_t taken = from - walker.start_step;
+      moves[w].assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(taken));
+      for (std::uint64_t j = 0; j < taken; ++j) {
+        record_step(walker.character, step_of(done[j]), step_time(input.step, j), input.scale);
+      }
+      // The facing the earlier run had on entry to the next step, or at its end.
+      walker.automaton.facing =
+          from < count ? (step_of(done[taken]).faces_positive_x ? 0 : 1) : earlier->final_facing[w];
+    };
+    // Each walker on its own: thread t replays walkers t, t + used, ...
+    auto replay_share = [&](std::size_t t) {
+      for (std::size_t w = t; w < input.walkers.size(); w += std::max<std::size_t>(used, 1)) {
+        replay(w);
+      }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < used; ++t) helpers.emplace_back(replay_share, t);
+    replay_share(0);
+  }
+
+  if (from < count) {
+    if (used <= 1) {
+      std::vector<Walker*> all;
+      std::vector<Moves*> all_moves;
+      for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+        all.push_back(&input.walkers[w]);
+        all_moves.push_back(&moves[w]);
+      }
+      WalkerContext context;
+      simulate_walkers(input, segments, all, all_moves, from, count, context);
+    } else {
+      simulate_in_parallel(input, segments, input.walkers, moves, from, count, used);
+    }
   }
 
   // Goals and camera from the positions after each step, in walker order.
@@ -310,8 +489,49 @@ Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
     }
     follow.finish_step(i, input.walkers.size());
   }
-  out.walkers = std::move(input.walkers);
-  return out;
+
+  ResumablePrecomputation result;
+  if (keep_history) {
+    auto history = std::make_shared<PrecomputeHistory>();
+    for (Segment& seg : segments) seg.sources.clear();  // they point into this run's script
+    history->segments = std::move(segments);
+    history->moves = std::move(moves);
+    for (const Walker& w : input.walkers) history->final_facing.push_back(w.automaton.facing);
+    history->first_simulated = from;
+    out.walkers = std::move(input.walkers);
+    history->input = std::move(input);
+    history->input.walkers = std::move(started_as);
+    result.history = std::move(history);
+  } else {
+    out.walkers = std::move(input.walkers);
+  }
+  result.result = std::move(out);
+  return result;
+}
+
+}  // namespace
+
+std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers) {
+  std::vector<Walker> fresh;
+  fresh.reserve(walkers.size());
+  for (const Walker& w : walkers) {
+    fresh.push_back(Walker{fresh_character(w.position), w.position, w.start_step,
+                           AutomatonState{0, w.automaton.invert, w.automaton.threshold}});
+  }
+  return fresh;
+}
+
+Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
+  return run_precomputation(std::move(input), nullptr, threads, false).result;
+}
+
+ResumablePrecomputation precompute_timeline_resuming(
+    PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier, std::size_t threads) {
+  return run_precomputation(std::move(input), earlier.get(), threads, true);
+}
+
+std::uint64_t first_simulated_step(const PrecomputeHistory& history) {
+  return history.first_simulated;
 }
 
 }  // namespace glint
