@@ -143,22 +143,25 @@ op::Code code_of(const Instruction& instruction) {
 
 CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
                                std::vector<float> literals)
-    : literal_count_(literals.size()) {
-  check(instructions, literals.size());
-  const auto results_at = static_cast<std::uint32_t>(literal_base + literals.size());
-  values_.assign(results_at + instructions.size(), 0.0f);
-  std::copy(literals.begin(), literals.end(), values_.begin() + literal_base);
+    : literals_(std::move(literals)) {
+  check(instructions, literals_.size());
+  constexpr auto points = static_cast<std::uint32_t>(max_points);
+  const auto results_at = static_cast<std::uint32_t>(literal_base + literals_.size());
+  values_.assign((results_at + instructions.size()) * points, 0.0f);
 
   // Where the value of each instruction is found, and whether it depends on x or y.
   std::vector<std::uint32_t> where(instructions.size());
   std::vector<bool> varies(instructions.size());
+  std::vector<bool> literal_read(literals_.size(), false);
   auto source = [&](const Operand& operand) {
-    return operand.kind == Operand::Kind::Value ? where[operand.index]
-                                                : literal_base + operand.index;
+    if (operand.kind == Operand::Kind::Value) return where[operand.index];
+    literal_read[operand.index] = true;
+    return literal_base + operand.index;
   };
   auto source_varies = [&](const Operand& operand) {
     return operand.kind == Operand::Kind::Value && varies[operand.index];
   };
+  std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < instructions.size(); ++k) {
     const Instruction& instruction = instructions[k];
     switch (instruction.function) {
@@ -181,6 +184,7 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
       default:
         break;
     }
+    has_cube_ = has_cube_ || instruction.function == ShaderFunction::Cube;
     Lowered step{
         .code = code_of(instruction), .out = results_at + static_cast<std::uint32_t>(k), .in = {}};
     bool depends = false;
@@ -188,102 +192,135 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
       step.in[i] = source(instruction.operands[i]);
       depends = depends || source_varies(instruction.operands[i]);
     }
+    if (depends) {
+      for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
+        if (!source_varies(instruction.operands[i])) shared.push_back(step.in[i]);
+      }
+    }
     where[k] = step.out;
     varies[k] = depends;
     (depends ? varying_ : fixed_).push_back(step);
   }
-  result_ = where.back();
+  result_ = where.back() * points;
+  result_varies_ = varies.back();
+  for (std::uint32_t s = 0; s < literals_.size(); ++s) {
+    if (literal_read[s]) literals_read_.push_back(s);
+  }
+  std::sort(shared.begin(), shared.end());
+  shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+  for (std::uint32_t v : shared) shared_.push_back(v * points);
+  for (std::vector<Lowered>* steps : {&fixed_, &varying_}) {
+    for (Lowered& step : *steps) {
+      step.out *= points;
+      for (std::uint32_t& in : step.in) in *= points;
+    }
+  }
 }
 
-void CheckedProgram::run_lowered(const std::vector<Lowered>& steps, float* v) {
+template <std::size_t Points>
+void CheckedProgram::run(const std::vector<Lowered>& steps) {
+  float* v = values_.data();
   for (const Lowered& s : steps) {
-    const auto& in = s.in;
-    float r;
+    float* r = v + s.out;
+    const float* a = v + s.in[0];
+    const float* b = v + s.in[1];
+    const float* c = v + s.in[2];
+    const float* d = v + s.in[3];
+#define GLINT_EACH_POINT(expression)                            \
+  for (std::size_t p = 0; p < Points; ++p) r[p] = (expression); \
+  break
     switch (s.code) {
       case op::Add0:
-        r = 0.0f;
-        break;
+        GLINT_EACH_POINT(0.0f);
       case op::Add1:
-        r = 0.0f + v[in[0]];
-        break;
+        GLINT_EACH_POINT(0.0f + a[p]);
       case op::Add2:
-        r = (0.0f + v[in[0]]) + v[in[1]];
-        break;
+        GLINT_EACH_POINT((0.0f + a[p]) + b[p]);
       case op::Add3:
-        r = ((0.0f + v[in[0]]) + v[in[1]]) + v[in[2]];
-        break;
+        GLINT_EACH_POINT(((0.0f + a[p]) + b[p]) + c[p]);
       case op::Add4:
-        r = (((0.0f + v[in[0]]) + v[in[1]]) + v[in[2]]) + v[in[3]];
-        break;
+        GLINT_EACH_POINT((((0.0f + a[p]) + b[p]) + c[p]) + d[p]);
       case op::Multiply0:
-        r = 1.0f;
-        break;
+        GLINT_EACH_POINT(1.0f);
       case op::Multiply1:
-        r = 1.0f * v[in[0]];
-        break;
+        GLINT_EACH_POINT(1.0f * a[p]);
       case op::Multiply2:
-        r = (1.0f * v[in[0]]) * v[in[1]];
-        break;
+        GLINT_EACH_POINT((1.0f * a[p]) * b[p]);
       case op::Multiply3:
-        r = ((1.0f * v[in[0]]) * v[in[1]]) * v[in[2]];
-        break;
+        GLINT_EACH_POINT(((1.0f * a[p]) * b[p]) * c[p]);
       case op::Multiply4:
-        r = (((1.0f * v[in[0]]) * v[in[1]]) * v[in[2]]) * v[in[3]];
-        break;
+        GLINT_EACH_POINT((((1.0f * a[p]) * b[p]) * c[p]) * d[p]);
       case op::Divide:
-        r = v[in[0]] / v[in[1]];
-        break;
+        GLINT_EACH_POINT(a[p] / b[p]);
       case op::Subtract:
-        r = v[in[0]] - v[in[1]];
-        break;
+        GLINT_EACH_POINT(a[p] - b[p]);
       case op::Step:
-        r = detail::step_of(v[in[0]], v[in[1]]);
-        break;
+        GLINT_EACH_POINT(detail::step_of(a[p], b[p]));
       case op::Modulo:
-        r = detail::modulo_of(v[in[0]], v[in[1]]);
-        break;
+        GLINT_EACH_POINT(detail::modulo_of(a[p], b[p]));
       case op::Abs:
-        r = std::fabs(v[in[0]]);
-        break;
+        GLINT_EACH_POINT(std::fabs(a[p]));
       case op::Sqrt:
-        r = std::sqrt(v[in[0]]);
-        break;
+        GLINT_EACH_POINT(std::sqrt(a[p]));
       case op::Sin:
-        r = std::sin(v[in[0]]);
-        break;
+        GLINT_EACH_POINT(std::sin(a[p]));
       case op::Atan2:
-        r = std::atan2(v[in[1]], v[in[0]]);
-        break;
+        GLINT_EACH_POINT(std::atan2(b[p], a[p]));
       case op::LineStep:
-        r = detail::line_step_of(v[in[0]], v[in[1]], v[in[2]], v[in[3]]);
-        break;
+        GLINT_EACH_POINT(detail::line_step_of(a[p], b[p], c[p], d[p]));
       case op::Cube:
-        r = raytrace_cube(v[in[0]], v[in[1]], v[t_at], 1.0f);
-        break;
+        GLINT_EACH_POINT(raytrace_cube(camera_, a[p], b[p], 1.0f));
       default:
-        r = 0.0f;
         break;
     }
-    v[s.out] = r;
+#undef GLINT_EACH_POINT
   }
 }
 
 float CheckedProgram::evaluate(float x, float y, float t) {
-  values_[t_at] = t;
-  run_lowered(fixed_, values_.data());
+  prepare(t);
   return evaluate_prepared(x, y);
 }
 
 void CheckedProgram::prepare(float t) {
-  values_[t_at] = t;
-  run_lowered(fixed_, values_.data());
+  constexpr std::size_t points = max_points;
+  float* v = values_.data();
+  v[t_at * points] = t;
+  if (has_cube_) camera_ = cube_camera(t);
+  for (std::uint32_t s : literals_read_) v[(literal_base + s) * points] = literals_[s];
+  run<1>(fixed_);
+  for (std::uint32_t i : shared_) std::fill_n(v + i + 1, points - 1, v[i]);
 }
 
 float CheckedProgram::evaluate_prepared(float x, float y) {
-  values_[x_at] = x;
-  values_[y_at] = y;
-  run_lowered(varying_, values_.data());
+  values_[x_at * max_points] = x;
+  values_[y_at * max_points] = y;
+  run<1>(varying_);
   return values_[result_];
+}
+
+void CheckedProgram::evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
+                                       std::span<float> out) {
+  const std::size_t n = std::min({xs.size(), ys.size(), out.size(), max_points});
+  std::copy_n(xs.begin(), n, values_.begin() + x_at * max_points);
+  std::copy_n(ys.begin(), n, values_.begin() + y_at * max_points);
+  switch (n) {
+    case 1:
+      run<1>(varying_);
+      break;
+    case 2:
+      run<2>(varying_);
+      break;
+    case 3:
+      run<3>(varying_);
+      break;
+    case 4:
+      run<4>(varying_);
+      break;
+    default:
+      return;
+  }
+  for (std::size_t p = 0; p < n; ++p) out[p] = values_[result_ + (result_varies_ ? p : 0)];
 }
 
 }  // namespace glint

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/instruction.hpp"
 
 namespace glint {
@@ -41,19 +42,23 @@ std::array<std::uint8_t, 9> sample_grid_3x3(CpuProgram& program, float centre_x,
 // One evaluation of the program at (x, y, t): the output node's value. The stack is left empty.
 float evaluate_program(CpuProgram& program, float x, float y, float t);
 
-// A program checked once, then evaluated at any number of single points with the same
-// arithmetic as sample_grid_3x3 and bit for bit its values. It keeps its own lowered copy of the
-// instructions: every operand is an index into one array of values (x, y and t, the literals, the
-// results), the instructions that only hand a value on (the inputs, the output) are gone, and the
-// instructions that read neither x nor y are kept apart, so that many points at one time and with
-// one set of literal values compute them once (prepare, then evaluate_prepared). The literal
-// values may change between evaluations, their number may not.
+// A program checked once, then evaluated at any number of points with the same arithmetic as
+// sample_grid_3x3 and bit for bit its values. It keeps its own lowered copy of the instructions:
+// every operand is an index into one array of values (x, y and t, the literals, the results), the
+// instructions that only hand a value on (the inputs, the output) are gone, and the instructions
+// that read neither x nor y are kept apart, so that many points at one time and with one set of
+// literal values compute them once (prepare, then evaluate_prepared). Up to max_points points
+// are evaluated side by side, each instruction once for all of them. The literal values may
+// change between evaluations, their number may not.
 class CheckedProgram {
  public:
+  // The most points one evaluate_prepared takes.
+  static constexpr std::size_t max_points = 4;
+
   CheckedProgram(std::span<const Instruction> instructions, std::vector<float> literals);
 
   // The literal values the instructions read, by slot.
-  std::span<float> literals() { return {values_.data() + literal_base, literal_count_}; }
+  std::span<float> literals() { return literals_; }
 
   // The output node's value at (x, y, t).
   float evaluate(float x, float y, float t);
@@ -63,25 +68,37 @@ class CheckedProgram {
   // The output node's value at (x, y) and the time of the last prepare. Valid until the literals
   // change; then prepare again.
   float evaluate_prepared(float x, float y);
+  // The same at the points (xs[i], ys[i]), at most max_points of them, into out[i].
+  void evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
+                         std::span<float> out);
 
  private:
-  // One lowered instruction: what it computes, where its inputs are and where its result goes.
+  // One lowered instruction: what it computes, where its inputs are and where its result goes,
+  // each as the index of the value's first point.
   struct Lowered {
     std::uint8_t code = 0;
     std::uint32_t out = 0;
     std::array<std::uint32_t, 4> in{};
   };
 
-  // Where x, y, t and the first literal sit in the value array.
+  // Where x, y, t and the first literal sit among the values (times max_points).
   static constexpr std::uint32_t x_at = 0, y_at = 1, t_at = 2, literal_base = 3;
 
-  std::size_t literal_count_ = 0;
-  std::vector<float> values_;
+  std::vector<float> literals_;
+  std::vector<std::uint32_t> literals_read_;  // the literal slots the instructions read
+  // The values that are the same at every point (the time, literals, results of the fixed
+  // instructions) that the varying instructions read: copied to every point by prepare.
+  std::vector<std::uint32_t> shared_;
+  std::vector<float> values_;     // value v at point p: values_[v * max_points + p]
   std::vector<Lowered> fixed_;    // read neither x nor y
   std::vector<Lowered> varying_;  // read x or y, directly or through earlier results
   std::uint32_t result_ = 0;      // where the output node's value is
+  bool result_varies_ = false;
+  bool has_cube_ = false;
+  CubeCamera camera_{};  // of the time of the last prepare
 
-  static void run_lowered(const std::vector<Lowered>& steps, float* values);
+  template <std::size_t Points>
+  void run(const std::vector<Lowered>& steps);
 };
 
 }  // namespace glint

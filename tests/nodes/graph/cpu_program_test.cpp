@@ -209,7 +209,8 @@ TEST(CheckedProgram, EveryKindAndOperandCountIsTheNodesValue) {
 }
 
 // The instructions that read neither x nor y (here the literal sum, the time and a cube cast at
-// a fixed point) are computed by prepare, those that read only y at every point; every point
+// a fixed point) are computed by prepare, those that read only y at every point, alone or side
+// by side with others; every point
 // evaluated after it has the value of a whole evaluation, also after the literals change and
 // prepare runs again.
 TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
@@ -238,16 +239,41 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
     checked.literals()[1] = literal;
     for (float time : {0.0f, 2.5f}) {
       checked.prepare(time);
+      std::vector<float> xs, ys, want;
       for (float px : {-0.4f, 0.0f, 0.9f}) {
         for (float py : {-1.0f, 0.2f}) {
-          const float want = evaluate_program(p, px, py, time);
+          want.push_back(evaluate_program(p, px, py, time));
+          xs.push_back(px);
+          ys.push_back(py);
           EXPECT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate_prepared(px, py)),
-                    std::bit_cast<std::uint32_t>(want))
+                    std::bit_cast<std::uint32_t>(want.back()))
               << literal << " " << time << " " << px << " " << py;
+        }
+      }
+      // Side by side, in every number of points up to the most.
+      for (std::size_t n = 1; n <= CheckedProgram::max_points; ++n) {
+        for (std::size_t first = 0; first + n <= xs.size(); ++first) {
+          std::vector<float> got(n);
+          checked.evaluate_prepared(std::span(xs).subspan(first, n),
+                                    std::span(ys).subspan(first, n), got);
+          for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]),
+                      std::bit_cast<std::uint32_t>(want[first + i]))
+                << n << " points from " << first << ", point " << i;
+          }
         }
       }
     }
   }
+  // A picture that is the same everywhere gives every point its value.
+  const std::vector<Instruction> sine_of_time = {
+      {F::InputT, {}}, {F::Sin, {Operand::value(0)}}, {F::Output, {Operand::value(1)}}};
+  CheckedProgram flat(sine_of_time, {});
+  flat.prepare(1.0f);
+  std::vector<float> got(3);
+  const std::vector<float> xs = {0.0f, 1.0f, 2.0f};
+  flat.evaluate_prepared(xs, xs, got);
+  EXPECT_EQ(got, std::vector<float>(3, std::sin(1.0f)));
 }
 
 TEST(SampleGridDeath, BrokenProgramsAbort) {

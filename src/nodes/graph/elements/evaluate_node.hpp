@@ -20,6 +20,17 @@ using NodeInputs = InlineVec<float, 4>;
 // 0 where the ray misses.
 float raytrace_cube(float x, float y, float t, float first_light);
 
+// The circling camera of raytrace_cube at one time: where it is and its three directions.
+struct CubeCamera {
+  float position[3];
+  float forward[3];
+  float right[3];
+  float up[3];
+};
+CubeCamera cube_camera(float t);
+// raytrace_cube(x, y, t, first_light) with the camera of time t, bit for bit.
+float raytrace_cube(const CubeCamera& camera, float x, float y, float first_light);
+
 namespace detail {
 
 // The rules of the kinds that are more than one operator, shared by every evaluator.
