@@ -1,6 +1,7 @@
 #include "simulation/precomputation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <mutex>
@@ -116,12 +117,12 @@ std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const
   return sources;
 }
 
-// The cells evaluated in the current step: walkers on the same cell read the same points.
-struct CellMemo {
+// The cells around one walker's cell evaluated in the current step: walkers on the same cell
+// read the same points. Cell (dx, dy) of the 3x3 neighbourhood is entry (dx + 1) + 3 (dy + 1).
+struct CellReads {
   GridPosition centre;
-  std::int32_t dx = 0;
-  std::int32_t dy = 0;
-  std::uint8_t byte = 0;
+  std::uint16_t known = 0;  // one bit per entry
+  std::array<std::uint8_t, 9> bytes{};
 };
 
 std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
@@ -131,8 +132,11 @@ std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
 }
 
 // Splits the steps into runs of one visible set, checks that every run can be built (the output
-// node visible) and compiles the runs in which a walker moves.
-std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count) {
+// node visible, the visible links acyclic) and compiles the runs in which a walker moves, the
+// runs shared out over `threads` threads. A run that cannot be built aborts as graph_at does,
+// the earliest first.
+std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count,
+                                    std::size_t threads) {
   const std::vector<std::uint32_t> ticks = change_ticks(input.animation.source);
   const std::uint64_t moving_from = first_moving_step(input.walkers);
   std::vector<Segment> segments;
@@ -152,18 +156,37 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
       ++j;
     }
     seg.end_step = j;
-    const Duration t = step_time(input.step, i);
-    const EditorGraph graph = graph_at(input.animation, t);
-    if (j > moving_from) {
-      CompiledGraph compiled = compile_graph(graph);
-      seg.has_program = true;
-      seg.instructions = std::move(compiled.instructions);
-      seg.literals = collect_literals(graph);
-      seg.owners = slot_owners(graph);
-      seg.sources = literal_sources(input.animation, seg);
-    }
+    seg.has_program = j > moving_from;
     segments.push_back(std::move(seg));
     i = j;
+  }
+
+  std::vector<std::uint8_t> unusable(segments.size(), 0);  // one byte each: written by many threads
+  auto build = [&](std::size_t first) {
+    for (std::size_t s = first; s < segments.size(); s += threads) {
+      Segment& seg = segments[s];
+      Result<EditorGraph, GraphError> graph =
+          try_graph_at(input.animation, step_time(input.step, seg.first_step));
+      if (!graph) {
+        unusable[s] = 1;
+        continue;
+      }
+      if (!seg.has_program) continue;
+      seg.instructions = compile_instructions(*graph);
+      seg.literals = collect_literals(*graph);
+      seg.owners = slot_owners(*graph);
+      seg.sources = literal_sources(input.animation, seg);
+    }
+  };
+  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(segments.size(), 1));
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(build, t);
+    build(0);
+  }
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    if (unusable[s] != 0)
+      (void)graph_at(input.animation, step_time(input.step, segments[s].first_step));
   }
   return segments;
 }
@@ -187,7 +210,7 @@ AutomatonStep step_of(std::uint8_t m) {
 struct WalkerContext {
   std::optional<CheckedProgram> program;
   const Segment* loaded = nullptr;
-  std::vector<CellMemo> memo;
+  std::vector<CellReads> memo;
 };
 
 // Moves a group of walkers through steps [first, end), one step for all of them at a time, and
@@ -206,7 +229,7 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
       context.loaded = &seg;
     }
     CheckedProgram& program = *context.program;
-    std::vector<CellMemo>& memo = context.memo;
+    std::vector<CellReads>& memo = context.memo;
     const std::uint64_t last = std::min(seg.end_step, end);
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       const Duration t = step_time(input.step, i);
@@ -222,16 +245,49 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         // The cells of the walker's 3x3 neighbourhood, each evaluated only if the rule reads it
         // and no other walker on the same cell has read it in this step.
         const GridPosition cell = w->character.grid_position;
+        auto here = std::find_if(memo.begin(), memo.end(),
+                                 [&](const CellReads& r) { return r.centre == cell; });
+        if (here == memo.end()) here = memo.insert(memo.end(), CellReads{cell, 0, {}});
+        CellReads& reads = *here;
         const Vec2 centre = grid_centre(w->character, input.scale);
-        auto read = [&](std::int32_t dx, std::int32_t dy) {
-          for (const CellMemo& m : memo) {
-            if (m.centre == cell && m.dx == dx && m.dy == dy) return m.byte;
+        auto x_of = [&](std::int32_t dx) {
+          return static_cast<float>(dx) / input.scale + centre.x;
+        };
+        auto y_of = [&](std::int32_t dy) {
+          return static_cast<float>(-dy) / input.scale + centre.y;
+        };
+        auto entry = [](std::int32_t dx, std::int32_t dy) {
+          return static_cast<std::size_t>((dx + 1) + 3 * (dy + 1));
+        };
+        // The rule reads its own cell and the one below first, and but for a fall the one ahead:
+        // those are evaluated side by side.
+        const std::int32_t forward = w->automaton.facing == 0 ? 1 : -1;
+        std::array<float, 3> xs{}, ys{}, values{};
+        std::array<std::size_t, 3> opening{};
+        std::size_t n = 0;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{forward, 0}}) {
+          const std::size_t e = entry(dx, dy);
+          if (reads.known >> e & 1) continue;
+          opening[n] = e;
+          xs[n] = x_of(dx);
+          ys[n] = y_of(dy);
+          ++n;
+        }
+        if (n > 0) {
+          program.evaluate_prepared(std::span(xs).first(n), std::span(ys).first(n),
+                                    std::span(values).first(n));
+          for (std::size_t p = 0; p < n; ++p) {
+            reads.bytes[opening[p]] = brightness_byte(values[p]);
+            reads.known |= static_cast<std::uint16_t>(1u << opening[p]);
           }
-          const float x = static_cast<float>(dx) / input.scale + centre.x;
-          const float y = static_cast<float>(-dy) / input.scale + centre.y;
-          const std::uint8_t byte = brightness_byte(program.evaluate_prepared(x, y));
-          memo.push_back({cell, dx, dy, byte});
-          return byte;
+        }
+        auto read = [&](std::int32_t dx, std::int32_t dy) {
+          const std::size_t e = entry(dx, dy);
+          if (!(reads.known >> e & 1)) {
+            reads.bytes[e] = brightness_byte(program.evaluate_prepared(x_of(dx), y_of(dy)));
+            reads.known |= static_cast<std::uint16_t>(1u << e);
+          }
+          return reads.bytes[e];
         };
         const AutomatonStep result = automaton_step_reading(w->automaton, read);
         record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
@@ -418,7 +474,7 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
     start_positions.push_back(grid_centre(w.character, input.scale));
     first_record.push_back(w.character.steps.size());
   }
-  std::vector<Segment> segments = build_segments(input, count);
+  std::vector<Segment> segments = build_segments(input, count, threads);
 
   // The step to simulate from: the first one at which the walkers read anything else than in
   // the earlier run. Before it they take the same steps, made again from that run's moves.
