@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <barrier>
 #include <bit>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -131,12 +133,113 @@ std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
   return first;
 }
 
+// The threads of one precomputation, started once and given one piece of work after another:
+// run(work) calls work(t) on thread t for every t below size() (the calling thread is thread 0)
+// and returns when all have returned.
+class Crew {
+ public:
+  explicit Crew(std::size_t size) : size_(std::max<std::size_t>(size, 1)), sync_(size_) {
+    for (std::size_t t = 1; t < size_; ++t) {
+      helpers_.emplace_back([this, t] {
+        while (true) {
+          sync_.arrive_and_wait();  // work is there, or the crew is done
+          if (done_) return;
+          (*work_)(t);
+          sync_.arrive_and_wait();
+        }
+      });
+    }
+  }
+  ~Crew() {
+    done_ = true;
+    if (size_ > 1) sync_.arrive_and_wait();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  std::size_t size() const { return size_; }
+
+  template <class Work>
+  void run(Work&& work) {
+    std::function<void(std::size_t)> job = std::ref(work);
+    work_ = &job;
+    if (size_ > 1) sync_.arrive_and_wait();
+    work(0);
+    if (size_ > 1) sync_.arrive_and_wait();
+    work_ = nullptr;
+  }
+
+ private:
+  std::size_t size_;
+  std::barrier<> sync_;
+  std::function<void(std::size_t)>* work_ = nullptr;
+  bool done_ = false;
+  std::vector<std::jthread> helpers_;  // last: joined before the barrier goes
+};
+
 // Splits the steps into runs of one visible set, checks that every run can be built (the output
 // node visible, the visible links acyclic) and compiles the runs in which a walker moves, the
-// runs shared out over `threads` threads. A run that cannot be built aborts as graph_at does,
+// runs shared out over the crew. A run that cannot be built aborts as graph_at does,
 // the earliest first.
-std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count,
-                                    std::size_t threads) {
+// Whether the editor graphs of two scripts at tick k have the same nodes (index, kind and socket
+// count) and links (index, ends and socket): then they compile to the same instructions with the
+// same literal slots, and one can be built where the other can.
+bool same_visible_graph(const AnimatedGraph& a, const AnimatedGraph& b, Keyframe k) {
+  if (a.output != b.output) return false;
+  const auto& ga = a.source.graph();
+  const auto& gb = b.source.graph();
+  auto node_at = [k](const auto& g, NodeIndex n) -> const AnimatedNode* {
+    if (n >= g.node_bound()) return nullptr;
+    const AnimatedNode* node = g.node_weight(n);
+    return node != nullptr && node->visible.contains(k) ? node : nullptr;
+  };
+  for (NodeIndex n = 0; n < std::max(ga.node_bound(), gb.node_bound()); ++n) {
+    const AnimatedNode* x = node_at(ga, n);
+    const AnimatedNode* y = node_at(gb, n);
+    if ((x == nullptr) != (y == nullptr)) return false;
+    if (x != nullptr && (x->function != y->function || x->fields.size() != y->fields.size())) {
+      return false;
+    }
+  }
+  auto link_at = [&](const auto& g,
+                     LinkIndex l) -> const StableGraph<AnimatedNode, AnimatedLink>::Link* {
+    if (l >= g.link_bound()) return nullptr;
+    const auto* link = g.link(l);
+    if (link == nullptr || !link->weight.visible.contains(k)) return nullptr;
+    return node_at(g, link->source) != nullptr && node_at(g, link->target) != nullptr ? link
+                                                                                      : nullptr;
+  };
+  for (LinkIndex l = 0; l < std::max(ga.link_bound(), gb.link_bound()); ++l) {
+    const auto* x = link_at(ga, l);
+    const auto* y = link_at(gb, l);
+    if ((x == nullptr) != (y == nullptr)) return false;
+    if (x != nullptr && (x->source != y->source || x->target != y->target ||
+                         x->weight.field_index != y->weight.field_index)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The literal list of a run's first step, from the slots' owners.
+std::vector<float> literals_at(const AnimatedGraph& animation, const std::vector<SlotOwner>& owners,
+                               Duration t) {
+  std::vector<float> literals;
+  literals.reserve(owners.size());
+  for (const SlotOwner& owner : owners) {
+    literals.push_back(owner_timeline(animation, owner).value_at(t));
+  }
+  return literals;
+}
+
+// A finished run's script and runs, whose programs a later run takes where its graph is the same.
+struct EarlierRuns {
+  const AnimatedGraph& script;
+  const std::vector<Segment>& segments;
+};
+
+std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count, Crew& crew,
+                                    const EarlierRuns* earlier) {
   const std::vector<std::uint32_t> ticks = change_ticks(input.animation.source);
   const std::uint64_t moving_from = first_moving_step(input.walkers);
   std::vector<Segment> segments;
@@ -163,10 +266,26 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
 
   std::vector<std::uint8_t> unusable(segments.size(), 0);  // one byte each: written by many threads
   auto build = [&](std::size_t first) {
-    for (std::size_t s = first; s < segments.size(); s += threads) {
+    for (std::size_t s = first; s < segments.size(); s += crew.size()) {
       Segment& seg = segments[s];
-      Result<EditorGraph, GraphError> graph =
-          try_graph_at(input.animation, step_time(input.step, seg.first_step));
+      const Duration t = step_time(input.step, seg.first_step);
+      if (earlier != nullptr) {
+        // The earlier run's segment over the same step, if its graph is this one's.
+        const auto& before = earlier->segments;
+        auto over = std::upper_bound(
+            before.begin(), before.end(), seg.first_step,
+            [](std::uint64_t step, const Segment& b) { return step < b.first_step; });
+        if (over != before.begin() && (--over)->end_step > seg.first_step &&
+            over->has_program == seg.has_program &&
+            same_visible_graph(earlier->script, input.animation, tick_of(t))) {
+          seg.instructions = over->instructions;
+          seg.owners = over->owners;
+          seg.literals = literals_at(input.animation, seg.owners, t);
+          seg.sources = literal_sources(input.animation, seg);
+          continue;
+        }
+      }
+      Result<EditorGraph, GraphError> graph = try_graph_at(input.animation, t);
       if (!graph) {
         unusable[s] = 1;
         continue;
@@ -178,15 +297,11 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
       seg.sources = literal_sources(input.animation, seg);
     }
   };
-  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(segments.size(), 1));
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(build, t);
-    build(0);
-  }
+  crew.run(build);
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    if (unusable[s] != 0)
+    if (unusable[s] != 0) {
       (void)graph_at(input.animation, step_time(input.step, segments[s].first_step));
+    }
   }
   return segments;
 }
@@ -264,11 +379,15 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         const std::int32_t forward = w->automaton.facing == 0 ? 1 : -1;
         std::array<float, 3> xs{}, ys{}, values{};
         std::array<std::size_t, 3> opening{};
+        // The column of each point evaluated side by side, while its values are kept: a later
+        // cell in that column needs only the instructions that read y.
+        std::array<std::int32_t, 3> column{};
         std::size_t n = 0;
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{forward, 0}}) {
           const std::size_t e = entry(dx, dy);
           if (reads.known >> e & 1) continue;
           opening[n] = e;
+          column[n] = dx;
           xs[n] = x_of(dx);
           ys[n] = y_of(dy);
           ++n;
@@ -281,10 +400,17 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
             reads.known |= static_cast<std::uint16_t>(1u << opening[p]);
           }
         }
+        std::size_t kept = n;
         auto read = [&](std::int32_t dx, std::int32_t dy) {
           const std::size_t e = entry(dx, dy);
           if (!(reads.known >> e & 1)) {
-            reads.bytes[e] = brightness_byte(program.evaluate_prepared(x_of(dx), y_of(dy)));
+            const auto same = std::find(column.begin(), column.begin() + kept, dx);
+            const float value = same != column.begin() + kept
+                                    ? program.evaluate_prepared_at_x_of(
+                                          static_cast<std::size_t>(same - column.begin()), y_of(dy))
+                                    : program.evaluate_prepared(x_of(dx), y_of(dy));
+            if (same == column.begin() + kept && kept > 0) column[0] = 2;  // it took point 0
+            reads.bytes[e] = brightness_byte(value);
             reads.known |= static_cast<std::uint16_t>(1u << e);
           }
           return reads.bytes[e];
@@ -297,77 +423,117 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
   }
 }
 
-// Steps a thread moves a group of walkers before it lets go of them.
+// Steps after which a thread looks whether the walkers it moves have parted.
 constexpr std::uint64_t steps_per_turn = 144;
 
-// The walkers over steps [from, count) on `threads` threads (the calling one included). No
-// thread waits for another while there is a walker to move: each takes the free walker furthest
-// behind, together with the free walkers on its cell at the same step (they share their cells'
-// evaluations), moves them for a turn and lets them go. Each walker's steps depend on nothing but
-// its own state and the script, so which thread moves it does not change its result.
+// The walkers over steps [from, count) on the first `threads` threads of the crew. Walkers
+// on one cell move together on one thread, sharing their cells' evaluations; the walkers a thread
+// takes stay with it to the end of the track, but at the end of every turn those that have parted
+// from the first of them are handed to a thread that has nothing to do. So the threads wait for
+// each other only when walkers part. Each walker's steps depend on nothing but its own state and
+// the script, so which thread moves it does not change its result.
 void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
                           std::vector<Walker>& walkers, std::vector<Moves>& moves,
-                          std::uint64_t from, std::uint64_t count, std::size_t threads) {
-  struct Progress {
-    std::uint64_t next = 0;  // the first step not yet simulated
-    bool busy = false;
+                          std::uint64_t from, std::uint64_t count, Crew& crew,
+                          std::size_t threads) {
+  // Walkers on one cell at step `next`, waiting for a thread.
+  struct Group {
+    std::vector<std::size_t> walkers;
+    std::uint64_t next = 0;
   };
-  std::vector<Progress> progress(walkers.size(), Progress{from, false});
+  auto by_cell = [&](const std::vector<std::size_t>& ws, std::uint64_t next) {
+    std::vector<Group> groups;
+    for (std::size_t w : ws) {
+      auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return walkers[g.walkers.front()].character.grid_position ==
+               walkers[w].character.grid_position;
+      });
+      if (same == groups.end()) {
+        groups.push_back({{w}, next});
+      } else {
+        same->walkers.push_back(w);
+      }
+    }
+    return groups;
+  };
+  std::vector<std::size_t> all(walkers.size());
+  for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
+  std::vector<Group> waiting = by_cell(all, from);
+  std::size_t moving = 0;  // threads moving a group
   std::mutex mutex;
-  std::condition_variable released;
+  std::condition_variable handed_out;
 
-  auto work = [&] {
+  auto work = [&](std::size_t thread) {
+    if (thread >= threads) return;
     WalkerContext context;
-    std::vector<std::size_t> taken;
-    std::vector<Walker> local;  // the taken walkers, moved here away from their neighbours
+    // The group's walkers and moves, moved here away from their neighbours while this thread
+    // moves them, and put back before any of them is handed on.
+    std::vector<Walker> local;
+    std::vector<Moves> local_moves;
     std::vector<Walker*> group;
-    std::vector<Moves*> their_moves;
+    std::vector<Moves*> group_moves;
     std::unique_lock lock(mutex);
     while (true) {
-      std::optional<std::size_t> pick;
-      bool unfinished = false;
-      for (std::size_t w = 0; w < walkers.size(); ++w) {
-        if (progress[w].next >= count) continue;
-        unfinished = true;
-        if (!progress[w].busy && (!pick || progress[w].next < progress[*pick].next)) pick = w;
-      }
-      if (!unfinished) break;
-      if (!pick) {
-        released.wait(lock);
+      if (waiting.empty()) {
+        if (moving == 0) break;
+        handed_out.wait(lock);
         continue;
       }
-      const std::uint64_t first = progress[*pick].next;
-      const GridPosition cell = walkers[*pick].character.grid_position;
-      taken.clear();
-      for (std::size_t w = 0; w < walkers.size(); ++w) {
-        if (!progress[w].busy && progress[w].next == first &&
-            walkers[w].character.grid_position == cell) {
-          taken.push_back(w);
-          progress[w].busy = true;
-        }
-      }
+      Group mine = std::move(waiting.back());
+      waiting.pop_back();
+      ++moving;
       lock.unlock();
 
-      const std::uint64_t end = std::min(count, (first / steps_per_turn + 1) * steps_per_turn);
-      local.clear();
-      group.clear();
-      their_moves.clear();
-      for (std::size_t w : taken) local.push_back(std::move(walkers[w]));
-      for (std::size_t g = 0; g < taken.size(); ++g) {
-        group.push_back(&local[g]);
-        their_moves.push_back(&moves[taken[g]]);
+      auto take = [&] {
+        local.clear();
+        local_moves.clear();
+        for (std::size_t w : mine.walkers) {
+          local.push_back(std::move(walkers[w]));
+          local_moves.push_back(std::move(moves[w]));
+        }
+        group.clear();
+        group_moves.clear();
+        for (std::size_t g = 0; g < local.size(); ++g) {
+          group.push_back(&local[g]);
+          group_moves.push_back(&local_moves[g]);
+        }
+      };
+      auto put_back = [&] {
+        for (std::size_t g = 0; g < local.size(); ++g) {
+          walkers[mine.walkers[g]] = std::move(local[g]);
+          moves[mine.walkers[g]] = std::move(local_moves[g]);
+        }
+      };
+      take();
+      while (mine.next < count) {
+        const std::uint64_t end =
+            std::min(count, (mine.next / steps_per_turn + 1) * steps_per_turn);
+        simulate_walkers(input, segments, group, group_moves, mine.next, end, context);
+        mine.next = end;
+        const GridPosition cell = local.front().character.grid_position;
+        if (mine.next >= count || std::all_of(local.begin(), local.end(), [&](const Walker& w) {
+              return w.character.grid_position == cell;
+            })) {
+          continue;
+        }
+        // Keep the first walker's cell; the others go to threads with nothing to do.
+        put_back();
+        std::vector<Group> parted = by_cell(mine.walkers, mine.next);
+        mine = std::move(parted.front());
+        lock.lock();
+        for (std::size_t g = 1; g < parted.size(); ++g) waiting.push_back(std::move(parted[g]));
+        lock.unlock();
+        handed_out.notify_all();
+        take();
       }
-      simulate_walkers(input, segments, group, their_moves, first, end, context);
-      for (std::size_t g = 0; g < taken.size(); ++g) walkers[taken[g]] = std::move(local[g]);
+      put_back();
 
       lock.lock();
-      for (std::size_t w : taken) progress[w] = Progress{end, false};
-      released.notify_all();
+      --moving;
+      if (moving == 0 && waiting.empty()) handed_out.notify_all();
     }
   };
-  std::vector<std::jthread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
+  crew.run(work);
 }
 
 bool same_bits(float a, float b) {
@@ -474,7 +640,12 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
     start_positions.push_back(grid_centre(w.character, input.scale));
     first_record.push_back(w.character.steps.size());
   }
-  std::vector<Segment> segments = build_segments(input, count, threads);
+  Crew crew(threads);
+  std::optional<EarlierRuns> earlier_runs;
+  if (earlier != nullptr)
+    earlier_runs.emplace(EarlierRuns{earlier->input.animation, earlier->segments});
+  std::vector<Segment> segments =
+      build_segments(input, count, crew, earlier_runs ? &*earlier_runs : nullptr);
 
   // The step to simulate from: the first one at which the walkers read anything else than in
   // the earlier run. Before it they take the same steps, made again from that run's moves.
@@ -505,15 +676,10 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
       walker.automaton.facing =
           from < count ? (step_of(done[taken]).faces_positive_x ? 0 : 1) : earlier->final_facing[w];
     };
-    // Each walker on its own: thread t replays walkers t, t + used, ...
-    auto replay_share = [&](std::size_t t) {
-      for (std::size_t w = t; w < input.walkers.size(); w += std::max<std::size_t>(used, 1)) {
-        replay(w);
-      }
-    };
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < used; ++t) helpers.emplace_back(replay_share, t);
-    replay_share(0);
+    // Each walker on its own: thread t replays walkers t, t + crew size, ...
+    crew.run([&](std::size_t t) {
+      for (std::size_t w = t; w < input.walkers.size(); w += crew.size()) replay(w);
+    });
   }
 
   if (from < count) {
@@ -527,7 +693,7 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
       WalkerContext context;
       simulate_walkers(input, segments, all, all_moves, from, count, context);
     } else {
-      simulate_in_parallel(input, segments, input.walkers, moves, from, count, used);
+      simulate_in_parallel(input, segments, input.walkers, moves, from, count, crew, used);
     }
   }
 

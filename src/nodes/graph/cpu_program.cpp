@@ -149,17 +149,18 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
   const auto results_at = static_cast<std::uint32_t>(literal_base + literals_.size());
   values_.assign((results_at + instructions.size()) * points, 0.0f);
 
-  // Where the value of each instruction is found, and whether it depends on x or y.
+  // Where the value of each instruction is found, and which of x and y it depends on.
+  constexpr std::uint8_t on_x = 1, on_y = 2;
   std::vector<std::uint32_t> where(instructions.size());
-  std::vector<bool> varies(instructions.size());
+  std::vector<std::uint8_t> reads(instructions.size());
   std::vector<bool> literal_read(literals_.size(), false);
   auto source = [&](const Operand& operand) {
     if (operand.kind == Operand::Kind::Value) return where[operand.index];
     literal_read[operand.index] = true;
     return literal_base + operand.index;
   };
-  auto source_varies = [&](const Operand& operand) {
-    return operand.kind == Operand::Kind::Value && varies[operand.index];
+  auto source_reads = [&](const Operand& operand) -> std::uint8_t {
+    return operand.kind == Operand::Kind::Value ? reads[operand.index] : 0;
   };
   std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < instructions.size(); ++k) {
@@ -167,19 +168,19 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
     switch (instruction.function) {
       case ShaderFunction::InputX:
         where[k] = x_at;
-        varies[k] = true;
+        reads[k] = on_x;
         continue;
       case ShaderFunction::InputY:
         where[k] = y_at;
-        varies[k] = true;
+        reads[k] = on_y;
         continue;
       case ShaderFunction::InputT:
         where[k] = t_at;
-        varies[k] = false;
+        reads[k] = 0;
         continue;
       case ShaderFunction::Output:
         where[k] = source(instruction.operands[0]);
-        varies[k] = source_varies(instruction.operands[0]);
+        reads[k] = source_reads(instruction.operands[0]);
         continue;
       default:
         break;
@@ -187,29 +188,29 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
     has_cube_ = has_cube_ || instruction.function == ShaderFunction::Cube;
     Lowered step{
         .code = code_of(instruction), .out = results_at + static_cast<std::uint32_t>(k), .in = {}};
-    bool depends = false;
+    std::uint8_t depends = 0;
     for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
       step.in[i] = source(instruction.operands[i]);
-      depends = depends || source_varies(instruction.operands[i]);
+      depends |= source_reads(instruction.operands[i]);
     }
-    if (depends) {
+    if (depends != 0) {
       for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
-        if (!source_varies(instruction.operands[i])) shared.push_back(step.in[i]);
+        if (source_reads(instruction.operands[i]) == 0) shared.push_back(step.in[i]);
       }
     }
     where[k] = step.out;
-    varies[k] = depends;
-    (depends ? varying_ : fixed_).push_back(step);
+    reads[k] = depends;
+    (depends == 0 ? fixed_ : depends == on_x ? on_x_ : on_y_).push_back(step);
   }
   result_ = where.back() * points;
-  result_varies_ = varies.back();
+  result_varies_ = reads.back() != 0;
   for (std::uint32_t s = 0; s < literals_.size(); ++s) {
     if (literal_read[s]) literals_read_.push_back(s);
   }
   std::sort(shared.begin(), shared.end());
   shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
   for (std::uint32_t v : shared) shared_.push_back(v * points);
-  for (std::vector<Lowered>* steps : {&fixed_, &varying_}) {
+  for (std::vector<Lowered>* steps : {&fixed_, &on_x_, &on_y_}) {
     for (Lowered& step : *steps) {
       step.out *= points;
       for (std::uint32_t& in : step.in) in *= points;
@@ -217,63 +218,90 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
   }
 }
 
+namespace {
+
+// One instruction at every point: `rule` of its inputs' values there. A result never shares its
+// place with an input, so the points can be computed side by side in vector registers.
+template <std::size_t Points, class Rule>
+inline void for_each_point(float* __restrict r, const float* __restrict a,
+                           const float* __restrict b, const float* __restrict c,
+                           const float* __restrict d, Rule rule) {
+  for (std::size_t p = 0; p < Points; ++p) r[p] = rule(a[p], b[p], c[p], d[p]);
+}
+
+}  // namespace
+
 template <std::size_t Points>
-void CheckedProgram::run(const std::vector<Lowered>& steps) {
-  float* v = values_.data();
+void CheckedProgram::run(const std::vector<Lowered>& steps, std::size_t first_point) {
+  float* v = values_.data() + first_point;
   for (const Lowered& s : steps) {
-    float* r = v + s.out;
-    const float* a = v + s.in[0];
-    const float* b = v + s.in[1];
-    const float* c = v + s.in[2];
-    const float* d = v + s.in[3];
-#define GLINT_EACH_POINT(expression)                            \
-  for (std::size_t p = 0; p < Points; ++p) r[p] = (expression); \
-  break
+    auto each = [&](auto rule) {
+      for_each_point<Points>(v + s.out, v + s.in[0], v + s.in[1], v + s.in[2], v + s.in[3], rule);
+    };
     switch (s.code) {
       case op::Add0:
-        GLINT_EACH_POINT(0.0f);
+        each([](float, float, float, float) { return 0.0f; });
+        break;
       case op::Add1:
-        GLINT_EACH_POINT(0.0f + a[p]);
+        each([](float a, float, float, float) { return 0.0f + a; });
+        break;
       case op::Add2:
-        GLINT_EACH_POINT((0.0f + a[p]) + b[p]);
+        each([](float a, float b, float, float) { return (0.0f + a) + b; });
+        break;
       case op::Add3:
-        GLINT_EACH_POINT(((0.0f + a[p]) + b[p]) + c[p]);
+        each([](float a, float b, float c, float) { return ((0.0f + a) + b) + c; });
+        break;
       case op::Add4:
-        GLINT_EACH_POINT((((0.0f + a[p]) + b[p]) + c[p]) + d[p]);
+        each([](float a, float b, float c, float d) { return (((0.0f + a) + b) + c) + d; });
+        break;
       case op::Multiply0:
-        GLINT_EACH_POINT(1.0f);
+        each([](float, float, float, float) { return 1.0f; });
+        break;
       case op::Multiply1:
-        GLINT_EACH_POINT(1.0f * a[p]);
+        each([](float a, float, float, float) { return 1.0f * a; });
+        break;
       case op::Multiply2:
-        GLINT_EACH_POINT((1.0f * a[p]) * b[p]);
+        each([](float a, float b, float, float) { return (1.0f * a) * b; });
+        break;
       case op::Multiply3:
-        GLINT_EACH_POINT(((1.0f * a[p]) * b[p]) * c[p]);
+        each([](float a, float b, float c, float) { return ((1.0f * a) * b) * c; });
+        break;
       case op::Multiply4:
-        GLINT_EACH_POINT((((1.0f * a[p]) * b[p]) * c[p]) * d[p]);
+        each([](float a, float b, float c, float d) { return (((1.0f * a) * b) * c) * d; });
+        break;
       case op::Divide:
-        GLINT_EACH_POINT(a[p] / b[p]);
+        each([](float a, float b, float, float) { return a / b; });
+        break;
       case op::Subtract:
-        GLINT_EACH_POINT(a[p] - b[p]);
+        each([](float a, float b, float, float) { return a - b; });
+        break;
       case op::Step:
-        GLINT_EACH_POINT(detail::step_of(a[p], b[p]));
+        each([](float a, float b, float, float) { return detail::step_of(a, b); });
+        break;
       case op::Modulo:
-        GLINT_EACH_POINT(detail::modulo_of(a[p], b[p]));
+        each([](float a, float b, float, float) { return detail::modulo_of(a, b); });
+        break;
       case op::Abs:
-        GLINT_EACH_POINT(std::fabs(a[p]));
+        each([](float a, float, float, float) { return std::fabs(a); });
+        break;
       case op::Sqrt:
-        GLINT_EACH_POINT(std::sqrt(a[p]));
+        each([](float a, float, float, float) { return std::sqrt(a); });
+        break;
       case op::Sin:
-        GLINT_EACH_POINT(std::sin(a[p]));
+        each([](float a, float, float, float) { return std::sin(a); });
+        break;
       case op::Atan2:
-        GLINT_EACH_POINT(std::atan2(b[p], a[p]));
+        each([](float a, float b, float, float) { return std::atan2(b, a); });
+        break;
       case op::LineStep:
-        GLINT_EACH_POINT(detail::line_step_of(a[p], b[p], c[p], d[p]));
+        each([](float a, float b, float c, float d) { return detail::line_step_of(a, b, c, d); });
+        break;
       case op::Cube:
-        GLINT_EACH_POINT(raytrace_cube(camera_, a[p], b[p], 1.0f));
+        each([this](float a, float b, float, float) { return raytrace_cube(camera_, a, b, 1.0f); });
+        break;
       default:
         break;
     }
-#undef GLINT_EACH_POINT
   }
 }
 
@@ -288,15 +316,22 @@ void CheckedProgram::prepare(float t) {
   v[t_at * points] = t;
   if (has_cube_) camera_ = cube_camera(t);
   for (std::uint32_t s : literals_read_) v[(literal_base + s) * points] = literals_[s];
-  run<1>(fixed_);
+  run<1>(fixed_, 0);
   for (std::uint32_t i : shared_) std::fill_n(v + i + 1, points - 1, v[i]);
 }
 
 float CheckedProgram::evaluate_prepared(float x, float y) {
   values_[x_at * max_points] = x;
   values_[y_at * max_points] = y;
-  run<1>(varying_);
+  run<1>(on_x_, 0);
+  run<1>(on_y_, 0);
   return values_[result_];
+}
+
+float CheckedProgram::evaluate_prepared_at_x_of(std::size_t point, float y) {
+  values_[y_at * max_points + point] = y;
+  run<1>(on_y_, point);
+  return values_[result_ + (result_varies_ ? point : 0)];
 }
 
 void CheckedProgram::evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
@@ -306,16 +341,20 @@ void CheckedProgram::evaluate_prepared(std::span<const float> xs, std::span<cons
   std::copy_n(ys.begin(), n, values_.begin() + y_at * max_points);
   switch (n) {
     case 1:
-      run<1>(varying_);
+      run<1>(on_x_, 0);
+      run<1>(on_y_, 0);
       break;
     case 2:
-      run<2>(varying_);
+      run<2>(on_x_, 0);
+      run<2>(on_y_, 0);
       break;
     case 3:
-      run<3>(varying_);
+      run<3>(on_x_, 0);
+      run<3>(on_y_, 0);
       break;
     case 4:
-      run<4>(varying_);
+      run<4>(on_x_, 0);
+      run<4>(on_y_, 0);
       break;
     default:
       return;

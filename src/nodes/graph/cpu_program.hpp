@@ -71,6 +71,10 @@ class CheckedProgram {
   // The same at the points (xs[i], ys[i]), at most max_points of them, into out[i].
   void evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
                          std::span<float> out);
+  // The value at the x of point `point` of the last evaluate_prepared of several points and at
+  // y, computing only the instructions that read y: those that read only x keep their values
+  // at that point. Valid until the next prepare or evaluation of a single point.
+  float evaluate_prepared_at_x_of(std::size_t point, float y);
 
  private:
   // One lowered instruction: what it computes, where its inputs are and where its result goes,
@@ -89,16 +93,20 @@ class CheckedProgram {
   // The values that are the same at every point (the time, literals, results of the fixed
   // instructions) that the varying instructions read: copied to every point by prepare.
   std::vector<std::uint32_t> shared_;
-  std::vector<float> values_;     // value v at point p: values_[v * max_points + p]
-  std::vector<Lowered> fixed_;    // read neither x nor y
-  std::vector<Lowered> varying_;  // read x or y, directly or through earlier results
-  std::uint32_t result_ = 0;      // where the output node's value is
+  std::vector<float> values_;  // value v at point p: values_[v * max_points + p]
+  // The instructions in their order, split by what they read, directly or through earlier
+  // results; each list reads only its own and the earlier lists' results.
+  std::vector<Lowered> fixed_;  // neither x nor y
+  std::vector<Lowered> on_x_;   // x, not y
+  std::vector<Lowered> on_y_;   // y, and maybe x
+  std::uint32_t result_ = 0;    // where the output node's value is
   bool result_varies_ = false;
   bool has_cube_ = false;
   CubeCamera camera_{};  // of the time of the last prepare
 
+  // Runs the instructions for `Points` points from point `first_point` on.
   template <std::size_t Points>
-  void run(const std::vector<Lowered>& steps);
+  void run(const std::vector<Lowered>& steps, std::size_t first_point);
 };
 
 }  // namespace glint

@@ -210,7 +210,7 @@ TEST(CheckedProgram, EveryKindAndOperandCountIsTheNodesValue) {
 
 // The instructions that read neither x nor y (here the literal sum, the time and a cube cast at
 // a fixed point) are computed by prepare, those that read only y at every point, alone or side
-// by side with others; every point
+// by side with others, and again at another y in a column evaluated before; every point
 // evaluated after it has the value of a whole evaluation, also after the literals change and
 // prepare runs again.
 TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
@@ -260,6 +260,13 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
             EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]),
                       std::bit_cast<std::uint32_t>(want[first + i]))
                 << n << " points from " << first << ", point " << i;
+          }
+          // Another y in the column of each point, one after the other.
+          for (std::size_t i = 0; i < n; ++i) {
+            const float y = ys[first + i] + 0.75f;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate_prepared_at_x_of(i, y)),
+                      std::bit_cast<std::uint32_t>(evaluate_program(p, xs[first + i], y, time)))
+                << n << " points from " << first << ", column of point " << i;
           }
         }
       }
