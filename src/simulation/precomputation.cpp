@@ -2,122 +2,25 @@
 
 #include <algorithm>
 #include <array>
-#include <barrier>
-#include <bit>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "nodes/graph/cpu_program.hpp"
-#include "nodes/graph/graph_compiler.hpp"
-#include "nodes/script/graph_at.hpp"
 #include "simulation/camera_and_goals.hpp"
+#include "simulation/crew.hpp"
+#include "simulation/segments.hpp"
 
 namespace glint {
 
+using simulation::Crew;
+using simulation::EarlierRuns;
+using simulation::first_moving_step;
+using simulation::LiteralSource;
+using simulation::Segment;
+
 namespace {
-
-// A literal slot that the program reads and whose timeline has keys at more than one time. At
-// or before its first key and after its last one a timeline holds its end values, so only
-// times in between need sampling.
-struct LiteralSource {
-  std::uint32_t slot = 0;
-  const Timeline<float>* timeline = nullptr;
-  std::uint64_t first_nanos = 0;
-  std::uint64_t last_nanos = 0;
-  float first_value = 0.0f;
-  float last_value = 0.0f;
-
-  float value_at(Duration t) const {
-    const std::uint64_t n = t.as_nanos();
-    if (n <= first_nanos) return first_value;
-    if (n > last_nanos) return last_value;
-    return timeline->value_at(t);
-  }
-};
-
-// The node and the field of the script that own a literal slot.
-struct SlotOwner {
-  NodeIndex node = 0;
-  std::uint32_t field = 0;
-};
-
-// A run of consecutive steps over which the visible nodes and links, and so the program, stay
-// the same. Only runs in which some walker moves carry a program.
-struct Segment {
-  std::uint64_t first_step = 0;
-  std::uint64_t end_step = 0;
-  bool has_program = false;
-  std::vector<Instruction> instructions;
-  std::vector<float> literals;    // the literal list at the segment's first step
-  std::vector<SlotOwner> owners;  // by slot
-  std::vector<LiteralSource> sources;
-};
-
-// The ticks at which the visible set of nodes and links can change, ascending.
-std::vector<std::uint32_t> change_ticks(const AnimatedNodeGraph& source) {
-  std::vector<std::uint32_t> ticks;
-  auto add = [&](const Interval& v) {
-    ticks.push_back(v.start.tick);
-    if (v.is_finite()) ticks.push_back(v.end.tick);
-  };
-  const auto& g = source.graph();
-  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
-    if (const AnimatedNode* node = g.node_weight(n)) add(node->visible);
-  }
-  for (LinkIndex l = 0; l < g.link_bound(); ++l) {
-    if (const auto* link = g.link(l)) add(link->weight.visible);
-  }
-  std::sort(ticks.begin(), ticks.end());
-  ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-  return ticks;
-}
-
-// Slot -> (node, field) over the live nodes of the graph, in slot order.
-std::vector<SlotOwner> slot_owners(const EditorGraph& graph) {
-  std::vector<SlotOwner> owners;
-  const auto& g = graph.graph.graph();
-  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
-    if (const EditorNode* node = g.node_weight(n)) {
-      for (std::uint32_t s = 0; s < node->sockets.size(); ++s) owners.push_back({n, s});
-    }
-  }
-  return owners;
-}
-
-const Timeline<float>& owner_timeline(const AnimatedGraph& animation, SlotOwner owner) {
-  return animation.source.node_weight(owner.node)->fields.at(owner.field);
-}
-
-// The literal slots the program reads, ascending, each once.
-std::vector<std::uint32_t> slots_read(const std::vector<Instruction>& instructions) {
-  std::vector<std::uint32_t> slots;
-  for (const Instruction& ins : instructions) {
-    for (const Operand& op : ins.operands) {
-      if (op.kind == Operand::Kind::Literal) slots.push_back(op.index);
-    }
-  }
-  std::sort(slots.begin(), slots.end());
-  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-  return slots;
-}
-
-// The literal slots the program reads whose values change over time.
-std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const Segment& seg) {
-  std::vector<LiteralSource> sources;
-  for (std::uint32_t slot : slots_read(seg.instructions)) {
-    const Timeline<float>& timeline = owner_timeline(animation, seg.owners.at(slot));
-    if (timeline.tree.size() < 2) continue;  // one value at every time
-    sources.push_back(LiteralSource{slot, &timeline,
-                                    time_of(timeline.tree.begin()->first).as_nanos(),
-                                    time_of(timeline.tree.rbegin()->first).as_nanos(),
-                                    timeline.tree.begin()->second, timeline.tree.rbegin()->second});
-  }
-  return sources;
-}
 
 // The cells around one walker's cell evaluated in the current step: walkers on the same cell
 // read the same points. Cell (dx, dy) of the 3x3 neighbourhood is entry (dx + 1) + 3 (dy + 1).
@@ -126,185 +29,6 @@ struct CellReads {
   std::uint16_t known = 0;  // one bit per entry
   std::array<std::uint8_t, 9> bytes{};
 };
-
-std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
-  std::uint64_t first = UINT64_MAX;
-  for (const Walker& w : walkers) first = std::min(first, w.start_step);
-  return first;
-}
-
-// The threads of one precomputation, started once and given one piece of work after another:
-// run(work) calls work(t) on thread t for every t below size() (the calling thread is thread 0)
-// and returns when all have returned.
-class Crew {
- public:
-  explicit Crew(std::size_t size) : size_(std::max<std::size_t>(size, 1)), sync_(size_) {
-    for (std::size_t t = 1; t < size_; ++t) {
-      helpers_.emplace_back([this, t] {
-        while (true) {
-          sync_.arrive_and_wait();  // work is there, or the crew is done
-          if (done_) return;
-          (*work_)(t);
-          sync_.arrive_and_wait();
-        }
-      });
-    }
-  }
-  ~Crew() {
-    done_ = true;
-    if (size_ > 1) sync_.arrive_and_wait();
-  }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-
-  std::size_t size() const { return size_; }
-
-  template <class Work>
-  void run(Work&& work) {
-    std::function<void(std::size_t)> job = std::ref(work);
-    work_ = &job;
-    if (size_ > 1) sync_.arrive_and_wait();
-    work(0);
-    if (size_ > 1) sync_.arrive_and_wait();
-    work_ = nullptr;
-  }
-
- private:
-  std::size_t size_;
-  std::barrier<> sync_;
-  std::function<void(std::size_t)>* work_ = nullptr;
-  bool done_ = false;
-  std::vector<std::jthread> helpers_;  // last: joined before the barrier goes
-};
-
-// Splits the steps into runs of one visible set, checks that every run can be built (the output
-// node visible, the visible links acyclic) and compiles the runs in which a walker moves, the
-// runs shared out over the crew. A run that cannot be built aborts as graph_at does,
-// the earliest first.
-// Whether the editor graphs of two scripts at tick k have the same nodes (index, kind and socket
-// count) and links (index, ends and socket): then they compile to the same instructions with the
-// same literal slots, and one can be built where the other can.
-bool same_visible_graph(const AnimatedGraph& a, const AnimatedGraph& b, Keyframe k) {
-  if (a.output != b.output) return false;
-  const auto& ga = a.source.graph();
-  const auto& gb = b.source.graph();
-  auto node_at = [k](const auto& g, NodeIndex n) -> const AnimatedNode* {
-    if (n >= g.node_bound()) return nullptr;
-    const AnimatedNode* node = g.node_weight(n);
-    return node != nullptr && node->visible.contains(k) ? node : nullptr;
-  };
-  for (NodeIndex n = 0; n < std::max(ga.node_bound(), gb.node_bound()); ++n) {
-    const AnimatedNode* x = node_at(ga, n);
-    const AnimatedNode* y = node_at(gb, n);
-    if ((x == nullptr) != (y == nullptr)) return false;
-    if (x != nullptr && (x->function != y->function || x->fields.size() != y->fields.size())) {
-      return false;
-    }
-  }
-  auto link_at = [&](const auto& g,
-                     LinkIndex l) -> const StableGraph<AnimatedNode, AnimatedLink>::Link* {
-    if (l >= g.link_bound()) return nullptr;
-    const auto* link = g.link(l);
-    if (link == nullptr || !link->weight.visible.contains(k)) return nullptr;
-    return node_at(g, link->source) != nullptr && node_at(g, link->target) != nullptr ? link
-                                                                                      : nullptr;
-  };
-  for (LinkIndex l = 0; l < std::max(ga.link_bound(), gb.link_bound()); ++l) {
-    const auto* x = link_at(ga, l);
-    const auto* y = link_at(gb, l);
-    if ((x == nullptr) != (y == nullptr)) return false;
-    if (x != nullptr && (x->source != y->source || x->target != y->target ||
-                         x->weight.field_index != y->weight.field_index)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The literal list of a run's first step, from the slots' owners.
-std::vector<float> literals_at(const AnimatedGraph& animation, const std::vector<SlotOwner>& owners,
-                               Duration t) {
-  std::vector<float> literals;
-  literals.reserve(owners.size());
-  for (const SlotOwner& owner : owners) {
-    literals.push_back(owner_timeline(animation, owner).value_at(t));
-  }
-  return literals;
-}
-
-// A finished run's script and runs, whose programs a later run takes where its graph is the same.
-struct EarlierRuns {
-  const AnimatedGraph& script;
-  const std::vector<Segment>& segments;
-};
-
-std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count, Crew& crew,
-                                    const EarlierRuns* earlier) {
-  const std::vector<std::uint32_t> ticks = change_ticks(input.animation.source);
-  const std::uint64_t moving_from = first_moving_step(input.walkers);
-  std::vector<Segment> segments;
-  std::uint64_t i = 0;
-  while (i < count) {
-    // The band of ticks [low, high) between two change ticks that holds the tick of step i.
-    const std::uint32_t tick = tick_of(step_time(input.step, i)).tick;
-    const auto above = std::upper_bound(ticks.begin(), ticks.end(), tick);
-    const std::uint64_t low = above == ticks.begin() ? 0 : *(above - 1);
-    const std::uint64_t high = above == ticks.end() ? UINT64_MAX : *above;
-    Segment seg;
-    seg.first_step = i;
-    std::uint64_t j = i + 1;
-    while (j < count) {
-      const std::uint32_t k = tick_of(step_time(input.step, j)).tick;
-      if (k < low || k >= high) break;
-      ++j;
-    }
-    seg.end_step = j;
-    seg.has_program = j > moving_from;
-    segments.push_back(std::move(seg));
-    i = j;
-  }
-
-  std::vector<std::uint8_t> unusable(segments.size(), 0);  // one byte each: written by many threads
-  auto build = [&](std::size_t first) {
-    for (std::size_t s = first; s < segments.size(); s += crew.size()) {
-      Segment& seg = segments[s];
-      const Duration t = step_time(input.step, seg.first_step);
-      if (earlier != nullptr) {
-        // The earlier run's segment over the same step, if its graph is this one's.
-        const auto& before = earlier->segments;
-        auto over = std::upper_bound(
-            before.begin(), before.end(), seg.first_step,
-            [](std::uint64_t step, const Segment& b) { return step < b.first_step; });
-        if (over != before.begin() && (--over)->end_step > seg.first_step &&
-            over->has_program == seg.has_program &&
-            same_visible_graph(earlier->script, input.animation, tick_of(t))) {
-          seg.instructions = over->instructions;
-          seg.owners = over->owners;
-          seg.literals = literals_at(input.animation, seg.owners, t);
-          seg.sources = literal_sources(input.animation, seg);
-          continue;
-        }
-      }
-      Result<EditorGraph, GraphError> graph = try_graph_at(input.animation, t);
-      if (!graph) {
-        unusable[s] = 1;
-        continue;
-      }
-      if (!seg.has_program) continue;
-      seg.instructions = compile_instructions(*graph);
-      seg.literals = collect_literals(*graph);
-      seg.owners = slot_owners(*graph);
-      seg.sources = literal_sources(input.animation, seg);
-    }
-  };
-  crew.run(build);
-  for (std::size_t s = 0; s < segments.size(); ++s) {
-    if (unusable[s] != 0) {
-      (void)graph_at(input.animation, step_time(input.step, segments[s].first_step));
-    }
-  }
-  return segments;
-}
 
 // One automaton step in a byte, as a run keeps it for the next one: from a walker's moves its
 // records and state at any step are made again by record_step alone.
@@ -536,17 +260,6 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
   crew.run(work);
 }
 
-bool same_bits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-bool same_bits(const Timeline<float>& a, const Timeline<float>& b) {
-  return std::equal(a.tree.begin(), a.tree.end(), b.tree.begin(), b.tree.end(),
-                    [](const auto& x, const auto& y) {
-                      return x.first == y.first && same_bits(x.second, y.second);
-                    });
-}
-
 }  // namespace
 
 // What a finished run keeps for the next one.
@@ -560,70 +273,6 @@ class PrecomputeHistory {
 };
 
 namespace {
-
-// The first step of `input` at which a walker would read anything else than in the earlier run:
-// its own state (the walkers, the step, the scale and the track length), the program or one of
-// the literal values the program reads. `count` when the walkers read the same at every step.
-std::uint64_t first_difference(const PrecomputeHistory& earlier, const PrecomputeInput& input,
-                               const std::vector<Segment>& segments, std::uint64_t count) {
-  const PrecomputeInput& before = earlier.input;
-  if (before.step != input.step || !same_bits(before.scale, input.scale) ||
-      step_count(before.total, before.step) != count || before.walkers != input.walkers) {
-    return 0;
-  }
-  const std::uint64_t moving_from = first_moving_step(input.walkers);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> literal_pairs;  // (old slot, new slot)
-  auto old_seg = earlier.segments.begin();
-  for (const Segment& seg : segments) {
-    if (!seg.has_program) continue;
-    for (; old_seg != earlier.segments.end() && old_seg->first_step < seg.end_step; ++old_seg) {
-      const std::uint64_t a = std::max({seg.first_step, old_seg->first_step, moving_from});
-      const std::uint64_t b = std::min(seg.end_step, old_seg->end_step);
-      if (a < b) {
-        // Both programs compute the same when they have the same instructions and each literal
-        // operand has the same value at every step, whatever slot it is numbered in.
-        if (!old_seg->has_program || old_seg->instructions.size() != seg.instructions.size()) {
-          return a;
-        }
-        literal_pairs.clear();
-        for (std::size_t k = 0; k < seg.instructions.size(); ++k) {
-          const Instruction& x = old_seg->instructions[k];
-          const Instruction& y = seg.instructions[k];
-          if (x.function != y.function || x.operands.size() != y.operands.size()) return a;
-          for (std::size_t o = 0; o < x.operands.size(); ++o) {
-            const Operand& p = x.operands[o];
-            const Operand& q = y.operands[o];
-            if (p.kind != q.kind) return a;
-            if (p.kind == Operand::Kind::Value) {
-              if (p.index != q.index) return a;
-            } else {
-              literal_pairs.emplace_back(p.index, q.index);
-            }
-          }
-        }
-        std::sort(literal_pairs.begin(), literal_pairs.end());
-        literal_pairs.erase(std::unique(literal_pairs.begin(), literal_pairs.end()),
-                            literal_pairs.end());
-        std::uint64_t differs = b;
-        for (const auto& [p, q] : literal_pairs) {
-          const Timeline<float>& was = owner_timeline(before.animation, old_seg->owners.at(p));
-          const Timeline<float>& is = owner_timeline(input.animation, seg.owners.at(q));
-          if (same_bits(was, is)) continue;
-          for (std::uint64_t i = a; i < differs; ++i) {
-            const Duration t = step_time(input.step, i);
-            if (!same_bits(was.value_at(t), is.value_at(t))) {
-              differs = i;
-              break;
-            }
-          }
-        }
-        if (differs < b) return differs;
-      }
-      if (old_seg->end_step >= seg.end_step) break;
-    }
-  }
-  return count;
-}
 
 ResumablePrecomputation run_precomputation(PrecomputeInput input, const PrecomputeHistory* earlier,
                                            std::size_t threads, bool keep_history) {
@@ -651,7 +300,8 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
   // the earlier run. Before it they take the same steps, made again from that run's moves.
   std::uint64_t from = 0;
   if (earlier != nullptr) {
-    const std::uint64_t differs = first_difference(*earlier, input, segments, count);
+    const std::uint64_t differs =
+        first_difference(earlier->input, earlier->segments, input, segments, count);
     from = differs >= count ? count : differs <= first_moving_step(input.walkers) ? 0 : differs;
   }
   std::vector<Moves> moves(input.walkers.size());

@@ -57,10 +57,10 @@ struct Precomputation {
 std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers);
 
 // Simulates the whole track: the walkers over the script's program at every step, the goals they
-// reach and the camera that follows them. With more than one thread the walkers are moved side by
-// side on that many threads (the calling one included), a second of steps at a time, walkers on
-// one cell at one step together so that they share their cell evaluations; the result is the
-// same.
+// reach and the camera that follows them. With more than one thread the programs are built and
+// the walkers moved side by side on that many threads (the calling one included): walkers on one
+// cell move together on one thread, sharing their cell evaluations, and walkers that part are
+// handed to other threads; the result is the same.
 Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1);
 
 // What a finished precomputation leaves for the next one: the walkers as they started, the
