@@ -347,19 +347,48 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
     }
   }
 
-  // Goals and camera from the positions after each step, in walker order.
-  CameraAndGoals follow(input, out.goals, out.camera_path);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const Duration t = step_time(input.step, i);
-    for (std::size_t w = 0; w < input.walkers.size(); ++w) {
-      const Walker& walker = input.walkers[w];
-      follow.add_walker(
-          i >= walker.start_step
-              ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
-              : start_positions[w],
-          t);
+  // Goals and camera from the positions after each step: on the crew, each walker's first step
+  // near each goal and the sums of the positions of stretches of steps (in walker order, as the
+  // camera's target needs them); then the camera in step order.
+  const std::size_t walker_count = input.walkers.size();
+  auto position = [&](std::size_t w, std::uint64_t i) {
+    const Walker& walker = input.walkers[w];
+    return i >= walker.start_step
+               ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
+               : start_positions[w];
+  };
+  std::vector<std::vector<std::uint64_t>> first_near(
+      walker_count, std::vector<std::uint64_t>(out.goals.size(), UINT64_MAX));
+  out.camera_path.resize(count);  // the sums first, the camera in their place after
+  crew.run([&](std::size_t t) {
+    for (std::size_t w = t; w < walker_count; w += crew.size()) {
+      std::size_t open = out.goals.size();
+      for (std::uint64_t i = 0; i < count && open > 0; ++i) {
+        const Vec2 p = position(w, i);
+        for (std::size_t g = 0; g < out.goals.size(); ++g) {
+          if (first_near[w][g] == UINT64_MAX && reaches(p, out.goals[g])) {
+            first_near[w][g] = i;
+            --open;
+          }
+        }
+      }
     }
-    follow.finish_step(i, input.walkers.size());
+    const std::uint64_t begin = count * t / crew.size();
+    const std::uint64_t end = count * (t + 1) / crew.size();
+    for (std::uint64_t i = begin; i < end; ++i) {
+      Vec2 sum;
+      for (std::size_t w = 0; w < walker_count; ++w) sum += position(w, i);
+      out.camera_path[i] = sum;
+    }
+  });
+  for (std::size_t g = 0; g < out.goals.size(); ++g) {
+    std::uint64_t first = UINT64_MAX;
+    for (std::size_t w = 0; w < walker_count; ++w) first = std::min(first, first_near[w][g]);
+    if (first != UINT64_MAX) out.goals[g].reached = step_time(input.step, first);
+  }
+  DampedCamera camera(input);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    out.camera_path[i] = camera.step(i, camera_target(out.camera_path[i], walker_count));
   }
 
   ResumablePrecomputation result;
