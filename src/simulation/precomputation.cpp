@@ -124,7 +124,7 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
             reads.known |= static_cast<std::uint16_t>(1u << opening[p]);
           }
         }
-        std::size_t kept = n;
+        const std::size_t kept = n;
         auto read = [&](std::int32_t dx, std::int32_t dy) {
           const std::size_t e = entry(dx, dy);
           if (!(reads.known >> e & 1)) {
