@@ -49,6 +49,7 @@ AutomatonStep step_of(std::uint8_t m) {
 struct WalkerContext {
   std::optional<CheckedProgram> program;
   const Segment* loaded = nullptr;
+  std::vector<TimelineCursor> cursors;  // one per literal source of the segment
   std::vector<CellReads> memo;
 };
 
@@ -66,6 +67,10 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
     if (context.loaded != &seg) {
       context.program.emplace(seg.instructions, seg.literals);
       context.loaded = &seg;
+      context.cursors.clear();
+      for (const LiteralSource& source : seg.sources) {
+        context.cursors.emplace_back(source.timeline->tree);
+      }
     }
     CheckedProgram& program = *context.program;
     std::vector<CellReads>& memo = context.memo;
@@ -73,8 +78,9 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       const Duration t = step_time(input.step, i);
       const float ts = t.as_secs_f32();
-      for (const LiteralSource& source : seg.sources) {
-        program.literals()[source.slot] = source.value_at(t);
+      for (std::size_t l = 0; l < seg.sources.size(); ++l) {
+        const LiteralSource& source = seg.sources[l];
+        program.literals()[source.slot] = source.value_at(t, context.cursors[l]);
       }
       program.prepare(ts);
       memo.clear();

@@ -25,11 +25,12 @@ struct LiteralSource {
   float first_value = 0.0f;
   float last_value = 0.0f;
 
-  float value_at(Duration t) const {
+  // The value at t, sampled in between through a cursor over this timeline.
+  float value_at(Duration t, TimelineCursor& cursor) const {
     const std::uint64_t n = t.as_nanos();
     if (n <= first_nanos) return first_value;
     if (n > last_nanos) return last_value;
-    return timeline->value_at(t);
+    return cursor.value_at(t);
   }
 };
 

@@ -58,10 +58,9 @@ float hermite(const Weights& w, float b, float c, float mb, float mc) {
   return w.h00 * b + w.h10 * w.h * mb + w.h01 * c + w.h11 * w.h * mc;
 }
 
+// The value at t between the neighbours of t.
 template <class T>
-T sample(const std::map<Keyframe, T>& tree, Duration t) {
-  if (tree.empty()) return T{};
-  const Neighbours<T> n = neighbours(tree, t);
+T interpolate(const Neighbours<T>& n, Duration t) {
   if (n.b == nullptr) return n.c->second;
   if (n.c == nullptr) return n.b->second;
 
@@ -95,7 +94,31 @@ T sample(const std::map<Keyframe, T>& tree, Duration t) {
   }
 }
 
+template <class T>
+T sample(const std::map<Keyframe, T>& tree, Duration t) {
+  if (tree.empty()) return T{};
+  return interpolate(neighbours(tree, t), t);
+}
+
 }  // namespace
+
+TimelineCursor::TimelineCursor(const std::map<Keyframe, float>& tree) : tree_(&tree) {}
+
+float TimelineCursor::value_at(Duration t) {
+  if (tree_->empty()) return 0.0f;
+  const auto n = static_cast<std::int64_t>(t.as_nanos());
+  if (!(n > after_ && n <= until_)) {
+    // The neighbours of every time after the key before t, up to and including the key from t on.
+    const Neighbours<float> found = neighbours(*tree_, t);
+    a_ = found.a;
+    b_ = found.b;
+    c_ = found.c;
+    d_ = found.d;
+    after_ = b_ == nullptr ? -1 : static_cast<std::int64_t>(time_of(b_->first).as_nanos());
+    until_ = c_ == nullptr ? INT64_MAX : static_cast<std::int64_t>(time_of(c_->first).as_nanos());
+  }
+  return interpolate(Neighbours<float>{a_, b_, c_, d_}, t);
+}
 
 float sample_timeline(const std::map<Keyframe, float>& tree, Duration t) { return sample(tree, t); }
 
