@@ -1,6 +1,7 @@
 #include "nodes/graph/cpu_program.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/fatal.hpp"
@@ -204,12 +205,18 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
   }
   result_ = where.back() * points;
   result_varies_ = reads.back() != 0;
-  for (std::uint32_t s = 0; s < literals_.size(); ++s) {
-    if (literal_read[s]) literals_read_.push_back(s);
-  }
   std::sort(shared.begin(), shared.end());
   shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-  for (std::uint32_t v : shared) shared_.push_back(v * points);
+  for (std::uint32_t s = 0; s < literals_.size(); ++s) {
+    if (!literal_read[s]) continue;
+    // Every point starts with the literal; prepare copies it again only when it changes.
+    const std::uint32_t at = literal_base + s;
+    std::fill_n(values_.begin() + at * points, points, literals_[s]);
+    literals_read_.push_back({s, std::binary_search(shared.begin(), shared.end(), at)});
+  }
+  for (std::uint32_t v : shared) {
+    if (v < literal_base || v >= results_at) shared_.push_back(v * points);
+  }
   for (std::vector<Lowered>* steps : {&fixed_, &on_x_, &on_y_}) {
     for (Lowered& step : *steps) {
       step.out *= points;
@@ -315,7 +322,11 @@ void CheckedProgram::prepare(float t) {
   float* v = values_.data();
   v[t_at * points] = t;
   if (has_cube_) camera_ = cube_camera(t);
-  for (std::uint32_t s : literals_read_) v[(literal_base + s) * points] = literals_[s];
+  for (const auto& [s, shared] : literals_read_) {
+    float* at = v + (literal_base + s) * points;
+    if (std::bit_cast<std::uint32_t>(*at) == std::bit_cast<std::uint32_t>(literals_[s])) continue;
+    std::fill_n(at, shared ? points : 1, literals_[s]);
+  }
   run<1>(fixed_, 0);
   for (std::uint32_t i : shared_) std::fill_n(v + i + 1, points - 1, v[i]);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "nodes/graph/elements/evaluate_node.hpp"
@@ -89,9 +90,11 @@ class CheckedProgram {
   static constexpr std::uint32_t x_at = 0, y_at = 1, t_at = 2, literal_base = 3;
 
   std::vector<float> literals_;
-  std::vector<std::uint32_t> literals_read_;  // the literal slots the instructions read
-  // The values that are the same at every point (the time, literals, results of the fixed
-  // instructions) that the varying instructions read: copied to every point by prepare.
+  // The literal slots the instructions read, each with whether a varying instruction reads it
+  // (then every point holds it).
+  std::vector<std::pair<std::uint32_t, bool>> literals_read_;
+  // The time and the results of the fixed instructions that the varying instructions read:
+  // copied to every point by prepare.
   std::vector<std::uint32_t> shared_;
   std::vector<float> values_;  // value v at point p: values_[v * max_points + p]
   // The instructions in their order, split by what they read, directly or through earlier
