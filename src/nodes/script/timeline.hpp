@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -36,14 +37,14 @@ class TimelineCursor {
 
  private:
   const std::map<Keyframe, float>* tree_;
-  // The keys around the last time (as sample_timeline takes them), which hold for every time in
-  // (after_, until_] nanoseconds.
-  const std::pair<const Keyframe, float>* a_ = nullptr;
+  // The keys on either side of the last time (as sample_timeline takes them), which hold for
+  // every time in (after_, until_] nanoseconds, and between them the values at both and the
+  // tangents there.
   const std::pair<const Keyframe, float>* b_ = nullptr;
   const std::pair<const Keyframe, float>* c_ = nullptr;
-  const std::pair<const Keyframe, float>* d_ = nullptr;
   std::int64_t after_ = 0;
   std::int64_t until_ = -1;
+  std::array<float, 4> stretch_{};
 };
 Vec2 sample_timeline(const std::map<Keyframe, Vec2>& tree, Duration t);
 float sample_visibility(const std::map<Keyframe, bool>& tree, Duration t);
