@@ -104,16 +104,31 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         auto entry = [](std::int32_t dx, std::int32_t dy) {
           return static_cast<std::size_t>((dx + 1) + 3 * (dy + 1));
         };
-        // The rule reads its own cell and the one below first, and but for a fall the one ahead:
-        // those are evaluated side by side.
+        // The rule reads its own cell and the one below first, and but for a fall the one ahead;
+        // those are evaluated side by side, with the cell the rule read next in the walker's last
+        // step, which a walker going on as it went reads again.
         const std::int32_t forward = w->automaton.facing == 0 ? 1 : -1;
-        std::array<float, 3> xs{}, ys{}, values{};
-        std::array<std::size_t, 3> opening{};
+        std::array<std::pair<std::int32_t, std::int32_t>, 4> wanted = {
+            {{0, 0}, {0, 1}, {forward, 0}, {0, 0}}};
+        std::size_t wanted_count = 3;
+        if (!moves[g]->empty()) {
+          const AutomatonStep last = step_of(moves[g]->back());
+          if (last.dx != 0 && last.dy <= 0) {
+            wanted[wanted_count++] = {forward, 1};  // walked or went down: ahead and below
+          } else if (last.dx != 0 || last.kind == StepKind::Stand) {
+            wanted[wanted_count++] = {forward, -1};  // went up or stood: ahead and above
+          } else if (last.kind == StepKind::Rise) {
+            wanted[wanted_count++] = {0, -1};  // rose: above
+          }
+        }
+        std::array<float, 4> xs{}, ys{}, values{};
+        std::array<std::size_t, 4> opening{};
         // The column of each point evaluated side by side, while its values are kept: a later
         // cell in that column needs only the instructions that read y.
-        std::array<std::int32_t, 3> column{};
+        std::array<std::int32_t, 4> column{};
         std::size_t n = 0;
-        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{forward, 0}}) {
+        for (std::size_t c = 0; c < wanted_count; ++c) {
+          const auto [dx, dy] = wanted[c];
           const std::size_t e = entry(dx, dy);
           if (reads.known >> e & 1) continue;
           opening[n] = e;
