@@ -1,6 +1,7 @@
 #include "character/character.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -89,12 +90,43 @@ Duration stride_duration(std::int32_t dx, std::int32_t dy) {
   return stride_for(normalised_move(dx, dy));
 }
 
+namespace {
+
+// The normalised move and the stride of each move the walker rule makes, (dx, dy) in {-1, 0, 1}
+// squared at (dx + 1) + 3 (dy + 1): worked out once by the same functions.
+struct Move {
+  Vec2 direction;
+  Duration stride;
+};
+const std::array<Move, 9>& rule_moves() {
+  static const std::array<Move, 9> moves = [] {
+    std::array<Move, 9> m{};
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+      for (std::int32_t dx = -1; dx <= 1; ++dx) {
+        const Vec2 g = normalised_move(dx, dy);
+        m[static_cast<std::size_t>((dx + 1) + 3 * (dy + 1))] = {g, stride_for(g)};
+      }
+    }
+    return m;
+  }();
+  return moves;
+}
+
+Move move_of(std::int32_t dx, std::int32_t dy) {
+  if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+    return rule_moves()[static_cast<std::size_t>((dx + 1) + 3 * (dy + 1))];
+  }
+  const Vec2 g = normalised_move(dx, dy);
+  return {g, stride_for(g)};
+}
+
+}  // namespace
+
 void record_step(Character& c, const AutomatonStep& step, Duration t, float scale) {
   c.grid_position = {saturating_add(c.grid_position.x, step.dx),
                      saturating_add(c.grid_position.y, step.dy)};
-  const Vec2 g = normalised_move(step.dx, step.dy);
+  const auto [g, stride] = move_of(step.dx, step.dy);
   c.heading = (c.heading + g * 0.030927777f) * 0.97f;
-  const Duration stride = stride_for(g);
   const Vec2 position{static_cast<float>(c.grid_position.x) / scale,
                       static_cast<float>(c.grid_position.y) / scale};
 

@@ -151,8 +151,11 @@ Task spawn_precompute(const Demo& demo) {
                         .scale = 1080.0f,
                         .total = demo.song_length};
   const std::size_t threads = precompute_threads(input.walkers.size());
-  return Task::perform([input = std::move(input), threads]() mutable -> DemoMessage {
-    return message::Precomputed{precompute_timeline(std::move(input), threads)};
+  return Task::perform([input = std::move(input), earlier = demo.last_precomputation,
+                        threads]() mutable -> DemoMessage {
+    ResumablePrecomputation done =
+        precompute_timeline_resuming(std::move(input), std::move(earlier), threads);
+    return message::Precomputed{std::move(done.result), std::move(done.history)};
   });
 }
 

@@ -57,6 +57,9 @@ struct Demo {
   // every simulation step and the goals' progress.
   std::vector<Walker> walkers;
   std::vector<Vec2> camera_path;
+  // The last precomputation that finished, with the script it was made from: the next one takes
+  // over from it everything before the first step that the edits since have changed.
+  std::shared_ptr<const PrecomputeHistory> last_precomputation = nullptr;
   AnimatedEditor animated_editor;
   scene::Scene scene;
   std::vector<GoalState> goals;
@@ -102,7 +105,9 @@ struct Demo {
 std::vector<TimedText> runtime_texts(std::span<const AnimatedText> texts);
 
 // Starts a precomputation of the whole track on deep copies of the walkers (reset) and the
-// script, holding the camera at the origin through the intro; its result arrives as Precomputed.
+// script, holding the camera at the origin through the intro, that takes over from the last
+// finished one what the script's changes since have left as it was; its result arrives as
+// Precomputed.
 Task spawn_precompute(const Demo& demo);
 
 // The message of a key press that no widget captured, if the key map has one.

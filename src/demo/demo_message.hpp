@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -22,9 +23,10 @@ struct TogglePause {};
 struct EditorEvent {
   glint::EditorEvent event;
 };
-// A finished precomputation.
+// A finished precomputation, and what the next one can take over from it.
 struct Precomputed {
   Precomputation result;
+  std::shared_ptr<const PrecomputeHistory> history = nullptr;
 };
 // The title screen's "begin".
 struct Begin {};

@@ -96,6 +96,7 @@ struct Arms {
     demo.walkers = std::move(m.result.walkers);
     demo.camera_path = std::move(m.result.camera_path);
     demo.goals = std::move(m.result.goals);
+    demo.last_precomputation = std::move(m.history);
     refresh();
     demo.ready = true;
     return Task::none();

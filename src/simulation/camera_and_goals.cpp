@@ -4,26 +4,31 @@
 
 namespace glint {
 
+DampedCamera::DampedCamera(const PrecomputeInput& input)
+    : hold_camera_(input.hold_camera),
+      hold_steps_(input.hold_steps),
+      dt_(input.step.as_secs_f32()),
+      position_(input.hold_camera) {}
+
+Vec2 DampedCamera::step(std::uint64_t i, Vec2 target) {
+  if (i < hold_steps_) {
+    velocity_ = {};
+    position_ = hold_camera_;
+    return position_;
+  }
+  velocity_ = ((target - position_) * 1.5f * dt_ + velocity_) * 0.99f;
+  position_ = position_ + dt_ * velocity_;
+  return position_;
+}
+
 CameraAndGoals::CameraAndGoals(const PrecomputeInput& input, std::vector<GoalState>& goals,
                                std::vector<Vec2>& camera_path)
-    : goals_(goals),
-      camera_path_(camera_path),
-      hold_camera_(input.hold_camera),
-      hold_steps_(input.hold_steps),
-      dt_(input.step.as_secs_f32()) {}
+    : goals_(goals), camera_path_(camera_path), camera_(input) {}
 
 void CameraAndGoals::finish_step(std::uint64_t i, std::size_t walker_count) {
-  const Vec2 target = walker_count == 0 ? Vec2{0.0f, 0.0f}
-                                        : sum_ / static_cast<float>(walker_count) + camera_centring;
+  const Vec2 target = camera_target(sum_, walker_count);
   sum_ = {};
-  if (i < hold_steps_) {
-    camera_path_.push_back(hold_camera_);
-    velocity_ = {};
-    return;
-  }
-  const Vec2 p = camera_path_.empty() ? hold_camera_ : camera_path_.back();
-  velocity_ = ((target - p) * 1.5f * dt_ + velocity_) * 0.99f;
-  camera_path_.push_back(p + dt_ * velocity_);
+  camera_path_.push_back(camera_.step(i, target));
 }
 
 std::vector<GoalState> initial_goals(const AnimatedGraph& animation) {

@@ -15,6 +15,35 @@ inline constexpr float goal_reach_squared = 0.0016f;
 // Minus half of a 16:9 view one scene unit high: puts the walkers' mean in the view's centre.
 inline constexpr Vec2 camera_centring{-0.8888889f, -0.5f};
 
+// Whether a walker at p reaches the goal: strictly closer than 0.04.
+inline bool reaches(Vec2 p, const GoalState& goal) {
+  return length_squared(p - goal.position) < goal_reach_squared;
+}
+
+// Where the camera heads for when the walkers' positions after a step add up to `sum` (added in
+// walker order, from zero): their mean in the view's centre, or the origin without walkers.
+inline Vec2 camera_target(Vec2 sum, std::size_t walker_count) {
+  return walker_count == 0 ? Vec2{0.0f, 0.0f}
+                           : sum / static_cast<float>(walker_count) + camera_centring;
+}
+
+// The damped camera, step by step: held through the first hold_steps steps, then a spring
+// towards each step's target.
+class DampedCamera {
+ public:
+  explicit DampedCamera(const PrecomputeInput& input);
+
+  // The camera position of step i, after all steps before it.
+  Vec2 step(std::uint64_t i, Vec2 target);
+
+ private:
+  Vec2 hold_camera_;
+  std::uint64_t hold_steps_;
+  float dt_;
+  Vec2 position_;  // of the last step, the hold position before the first
+  Vec2 velocity_;
+};
+
 // The per-step bookkeeping after the walkers have moved: goals reached and the damped camera.
 class CameraAndGoals {
  public:
@@ -24,9 +53,7 @@ class CameraAndGoals {
   // Adds one walker's position after step i, in walker order.
   void add_walker(Vec2 p, Duration t) {
     for (GoalState& goal : goals_) {
-      if (!goal.reached && length_squared(p - goal.position) < goal_reach_squared) {
-        goal.reached = t;
-      }
+      if (!goal.reached && reaches(p, goal)) goal.reached = t;
     }
     sum_ += p;
   }
@@ -36,10 +63,7 @@ class CameraAndGoals {
  private:
   std::vector<GoalState>& goals_;
   std::vector<Vec2>& camera_path_;
-  Vec2 hold_camera_;
-  std::uint64_t hold_steps_;
-  float dt_;
-  Vec2 velocity_;
+  DampedCamera camera_;
   Vec2 sum_;
 };
 

@@ -1,150 +1,47 @@
 #include "simulation/precomputation.hpp"
 
 #include <algorithm>
-#include <barrier>
+#include <array>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "nodes/graph/cpu_program.hpp"
-#include "nodes/graph/graph_compiler.hpp"
-#include "nodes/script/graph_at.hpp"
 #include "simulation/camera_and_goals.hpp"
+#include "simulation/crew.hpp"
+#include "simulation/segments.hpp"
 
 namespace glint {
 
+using simulation::Crew;
+using simulation::EarlierRuns;
+using simulation::first_moving_step;
+using simulation::LiteralSource;
+using simulation::Segment;
+
 namespace {
 
-// A literal slot that the program reads and whose timeline has keys at more than one time. At
-// or before its first key and after its last one a timeline holds its end values, so only
-// times in between need sampling.
-struct LiteralSource {
-  std::uint32_t slot = 0;
-  const Timeline<float>* timeline = nullptr;
-  std::uint64_t first_nanos = 0;
-  std::uint64_t last_nanos = 0;
-  float first_value = 0.0f;
-  float last_value = 0.0f;
-
-  float value_at(Duration t) const {
-    const std::uint64_t n = t.as_nanos();
-    if (n <= first_nanos) return first_value;
-    if (n > last_nanos) return last_value;
-    return timeline->value_at(t);
-  }
-};
-
-// A run of consecutive steps over which the visible nodes and links, and so the program, stay
-// the same. Only runs in which some walker moves carry a program.
-struct Segment {
-  std::uint64_t first_step = 0;
-  std::uint64_t end_step = 0;
-  bool has_program = false;
-  std::vector<Instruction> instructions;
-  std::vector<float> literals;  // the literal list at the segment's first step
-  std::vector<LiteralSource> sources;
-};
-
-// The ticks at which the visible set of nodes and links can change, ascending.
-std::vector<std::uint32_t> change_ticks(const AnimatedNodeGraph& source) {
-  std::vector<std::uint32_t> ticks;
-  auto add = [&](const Interval& v) {
-    ticks.push_back(v.start.tick);
-    if (v.is_finite()) ticks.push_back(v.end.tick);
-  };
-  const auto& g = source.graph();
-  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
-    if (const AnimatedNode* node = g.node_weight(n)) add(node->visible);
-  }
-  for (LinkIndex l = 0; l < g.link_bound(); ++l) {
-    if (const auto* link = g.link(l)) add(link->weight.visible);
-  }
-  std::sort(ticks.begin(), ticks.end());
-  ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-  return ticks;
-}
-
-// The literal slots the program reads whose values change over time.
-std::vector<LiteralSource> literal_sources(const AnimatedGraph& animation, const EditorGraph& graph,
-                                           const std::vector<Instruction>& instructions) {
-  // Slot -> (node, socket) over the live nodes, in slot order.
-  std::vector<std::pair<NodeIndex, std::uint32_t>> owner;
-  const auto& g = graph.graph.graph();
-  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
-    if (const EditorNode* node = g.node_weight(n)) {
-      for (std::uint32_t s = 0; s < node->sockets.size(); ++s) owner.emplace_back(n, s);
-    }
-  }
-  std::vector<std::uint32_t> slots;
-  for (const Instruction& ins : instructions) {
-    for (const Operand& op : ins.operands) {
-      if (op.kind == Operand::Kind::Literal) slots.push_back(op.index);
-    }
-  }
-  std::sort(slots.begin(), slots.end());
-  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-
-  std::vector<LiteralSource> sources;
-  for (std::uint32_t slot : slots) {
-    const auto [n, socket] = owner.at(slot);
-    const Timeline<float>& timeline = animation.source.node_weight(n)->fields.at(socket);
-    if (timeline.tree.size() < 2) continue;  // one value at every time
-    sources.push_back(LiteralSource{slot, &timeline,
-                                    time_of(timeline.tree.begin()->first).as_nanos(),
-                                    time_of(timeline.tree.rbegin()->first).as_nanos(),
-                                    timeline.tree.begin()->second, timeline.tree.rbegin()->second});
-  }
-  return sources;
-}
-
-// The cells evaluated in the current step: walkers on the same cell read the same points.
-struct CellMemo {
+// The cells around one walker's cell evaluated in the current step: walkers on the same cell
+// read the same points. Cell (dx, dy) of the 3x3 neighbourhood is entry (dx + 1) + 3 (dy + 1).
+struct CellReads {
   GridPosition centre;
-  std::int32_t dx = 0;
-  std::int32_t dy = 0;
-  std::uint8_t byte = 0;
+  std::uint16_t known = 0;  // one bit per entry
+  std::array<std::uint8_t, 9> bytes{};
 };
 
-std::uint64_t first_moving_step(const std::vector<Walker>& walkers) {
-  std::uint64_t first = UINT64_MAX;
-  for (const Walker& w : walkers) first = std::min(first, w.start_step);
-  return first;
+// One automaton step in a byte, as a run keeps it for the next one: from a walker's moves its
+// records and state at any step are made again by record_step alone.
+using Moves = std::vector<std::uint8_t>;
+
+std::uint8_t move_byte(const AutomatonStep& s) {
+  return static_cast<std::uint8_t>((s.dx + 1) | (s.dy + 1) << 2 | static_cast<int>(s.kind) << 4 |
+                                   s.faces_positive_x << 7);
 }
 
-// Splits the steps into runs of one visible set, checks that every run can be built (the output
-// node visible) and compiles the runs in which a walker moves.
-std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t count) {
-  const std::vector<std::uint32_t> ticks = change_ticks(input.animation.source);
-  const std::uint64_t moving_from = first_moving_step(input.walkers);
-  std::vector<Segment> segments;
-  std::uint64_t i = 0;
-  while (i < count) {
-    // The band of ticks [low, high) between two change ticks that holds the tick of step i.
-    const std::uint32_t tick = tick_of(step_time(input.step, i)).tick;
-    const auto above = std::upper_bound(ticks.begin(), ticks.end(), tick);
-    const std::uint64_t low = above == ticks.begin() ? 0 : *(above - 1);
-    const std::uint64_t high = above == ticks.end() ? UINT64_MAX : *above;
-    Segment seg;
-    seg.first_step = i;
-    std::uint64_t j = i + 1;
-    while (j < count) {
-      const std::uint32_t k = tick_of(step_time(input.step, j)).tick;
-      if (k < low || k >= high) break;
-      ++j;
-    }
-    seg.end_step = j;
-    const Duration t = step_time(input.step, i);
-    const EditorGraph graph = graph_at(input.animation, t);
-    if (j > moving_from) {
-      CompiledGraph compiled = compile_graph(graph);
-      seg.has_program = true;
-      seg.sources = literal_sources(input.animation, graph, compiled.instructions);
-      seg.instructions = std::move(compiled.instructions);
-      seg.literals = collect_literals(graph);
-    }
-    segments.push_back(std::move(seg));
-    i = j;
-  }
-  return segments;
+AutomatonStep step_of(std::uint8_t m) {
+  return AutomatonStep{(m & 3) - 1, (m >> 2 & 3) - 1, static_cast<StepKind>(m >> 4 & 7),
+                       (m >> 7) != 0};
 }
 
 // What one thread needs to move its walkers: the program of the current segment and the cells
@@ -152,13 +49,15 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
 struct WalkerContext {
   std::optional<CheckedProgram> program;
   const Segment* loaded = nullptr;
-  std::vector<CellMemo> memo;
+  std::vector<TimelineCursor> cursors;  // one per literal source of the segment
+  std::vector<CellReads> memo;
 };
 
-// Moves a group of walkers through steps [first, end), one step for all of them at a time.
+// Moves a group of walkers through steps [first, end), one step for all of them at a time, and
+// appends each step they take to their moves.
 void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                      const std::vector<Walker*>& group, std::uint64_t first, std::uint64_t end,
-                      WalkerContext& context) {
+                      std::span<Walker* const> group, std::span<Moves* const> moves,
+                      std::uint64_t first, std::uint64_t end, WalkerContext& context) {
   if (group.empty()) return;
   std::uint64_t moving_from = UINT64_MAX;
   for (const Walker* w : group) moving_from = std::min(moving_from, w->start_step);
@@ -168,91 +67,368 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
     if (context.loaded != &seg) {
       context.program.emplace(seg.instructions, seg.literals);
       context.loaded = &seg;
+      context.cursors.clear();
+      for (const LiteralSource& source : seg.sources) {
+        context.cursors.emplace_back(source.timeline->tree);
+      }
     }
     CheckedProgram& program = *context.program;
-    std::vector<CellMemo>& memo = context.memo;
+    std::vector<CellReads>& memo = context.memo;
     const std::uint64_t last = std::min(seg.end_step, end);
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       const Duration t = step_time(input.step, i);
       const float ts = t.as_secs_f32();
-      for (const LiteralSource& source : seg.sources) {
-        program.literals()[source.slot] = source.value_at(t);
+      for (std::size_t l = 0; l < seg.sources.size(); ++l) {
+        const LiteralSource& source = seg.sources[l];
+        program.literals()[source.slot] = source.value_at(t, context.cursors[l]);
       }
+      program.prepare(ts);
       memo.clear();
-      for (Walker* w : group) {
+      for (std::size_t g = 0; g < group.size(); ++g) {
+        Walker* w = group[g];
         if (i < w->start_step) continue;
         // The cells of the walker's 3x3 neighbourhood, each evaluated only if the rule reads it
         // and no other walker on the same cell has read it in this step.
         const GridPosition cell = w->character.grid_position;
+        auto here = std::find_if(memo.begin(), memo.end(),
+                                 [&](const CellReads& r) { return r.centre == cell; });
+        if (here == memo.end()) here = memo.insert(memo.end(), CellReads{cell, 0, {}});
+        CellReads& reads = *here;
         const Vec2 centre = grid_centre(w->character, input.scale);
-        auto read = [&](std::int32_t dx, std::int32_t dy) {
-          for (const CellMemo& m : memo) {
-            if (m.centre == cell && m.dx == dx && m.dy == dy) return m.byte;
+        auto x_of = [&](std::int32_t dx) {
+          return static_cast<float>(dx) / input.scale + centre.x;
+        };
+        auto y_of = [&](std::int32_t dy) {
+          return static_cast<float>(-dy) / input.scale + centre.y;
+        };
+        auto entry = [](std::int32_t dx, std::int32_t dy) {
+          return static_cast<std::size_t>((dx + 1) + 3 * (dy + 1));
+        };
+        // The rule reads its own cell and the one below first, and but for a fall the one ahead;
+        // those are evaluated side by side, with the cell the rule read next in the walker's last
+        // step, which a walker going on as it went reads again.
+        const std::int32_t forward = w->automaton.facing == 0 ? 1 : -1;
+        std::array<std::pair<std::int32_t, std::int32_t>, 4> wanted = {
+            {{0, 0}, {0, 1}, {forward, 0}, {0, 0}}};
+        std::size_t wanted_count = 3;
+        if (!moves[g]->empty()) {
+          const AutomatonStep last = step_of(moves[g]->back());
+          if (last.dx != 0 && last.dy <= 0) {
+            wanted[wanted_count++] = {forward, 1};  // walked or went down: ahead and below
+          } else if (last.dx != 0 || last.kind == StepKind::Stand) {
+            wanted[wanted_count++] = {forward, -1};  // went up or stood: ahead and above
+          } else if (last.kind == StepKind::Rise) {
+            wanted[wanted_count++] = {0, -1};  // rose: above
           }
-          const float x = static_cast<float>(dx) / input.scale + centre.x;
-          const float y = static_cast<float>(-dy) / input.scale + centre.y;
-          const std::uint8_t byte = brightness_byte(program.evaluate(x, y, ts));
-          memo.push_back({cell, dx, dy, byte});
-          return byte;
+        }
+        std::array<float, 4> xs{}, ys{}, values{};
+        std::array<std::size_t, 4> opening{};
+        // The column of each point evaluated side by side, while its values are kept: a later
+        // cell in that column needs only the instructions that read y.
+        std::array<std::int32_t, 4> column{};
+        std::size_t n = 0;
+        for (std::size_t c = 0; c < wanted_count; ++c) {
+          const auto [dx, dy] = wanted[c];
+          const std::size_t e = entry(dx, dy);
+          if (reads.known >> e & 1) continue;
+          opening[n] = e;
+          column[n] = dx;
+          xs[n] = x_of(dx);
+          ys[n] = y_of(dy);
+          ++n;
+        }
+        if (n > 0) {
+          program.evaluate_prepared(std::span(xs).first(n), std::span(ys).first(n),
+                                    std::span(values).first(n));
+          for (std::size_t p = 0; p < n; ++p) {
+            reads.bytes[opening[p]] = brightness_byte(values[p]);
+            reads.known |= static_cast<std::uint16_t>(1u << opening[p]);
+          }
+        }
+        const std::size_t kept = n;
+        auto read = [&](std::int32_t dx, std::int32_t dy) {
+          const std::size_t e = entry(dx, dy);
+          if (!(reads.known >> e & 1)) {
+            const auto same = std::find(column.begin(), column.begin() + kept, dx);
+            const float value = same != column.begin() + kept
+                                    ? program.evaluate_prepared_at_x_of(
+                                          static_cast<std::size_t>(same - column.begin()), y_of(dy))
+                                    : program.evaluate_prepared(x_of(dx), y_of(dy));
+            if (same == column.begin() + kept && kept > 0) column[0] = 2;  // it took point 0
+            reads.bytes[e] = brightness_byte(value);
+            reads.known |= static_cast<std::uint16_t>(1u << e);
+          }
+          return reads.bytes[e];
         };
         const AutomatonStep result = automaton_step_reading(w->automaton, read);
         record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
+        moves[g]->push_back(move_byte(result));
       }
     }
   }
 }
 
-// Splits the walkers into `count` groups of about equal work, keeping walkers that stand on one
-// cell together so that they keep sharing their cells.
-void group_walkers(std::vector<Walker>& walkers, std::vector<std::vector<Walker*>>& groups) {
-  std::vector<std::vector<Walker*>> clusters;
-  for (Walker& w : walkers) {
-    auto same = std::find_if(clusters.begin(), clusters.end(), [&](const auto& c) {
-      return c.front()->character.grid_position == w.character.grid_position;
-    });
-    if (same == clusters.end()) {
-      clusters.push_back({&w});
-    } else {
-      same->push_back(&w);
+// Steps after which a thread looks whether the walkers it moves have parted.
+constexpr std::uint64_t steps_per_turn = 144;
+
+// The walkers over steps [from, count) on the first `threads` threads of the crew. Walkers
+// on one cell move together on one thread, sharing their cells' evaluations; the walkers a thread
+// takes stay with it to the end of the track, but at the end of every turn those that have parted
+// from the first of them are handed to a thread that has nothing to do. So the threads wait for
+// each other only when walkers part. Each walker's steps depend on nothing but its own state and
+// the script, so which thread moves it does not change its result.
+void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
+                          std::vector<Walker>& walkers, std::vector<Moves>& moves,
+                          std::uint64_t from, std::uint64_t count, Crew& crew,
+                          std::size_t threads) {
+  // Walkers on one cell at step `next`, waiting for a thread.
+  struct Group {
+    std::vector<std::size_t> walkers;
+    std::uint64_t next = 0;
+  };
+  auto by_cell = [&](const std::vector<std::size_t>& ws, std::uint64_t next) {
+    std::vector<Group> groups;
+    for (std::size_t w : ws) {
+      auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return walkers[g.walkers.front()].character.grid_position ==
+               walkers[w].character.grid_position;
+      });
+      if (same == groups.end()) {
+        groups.push_back({{w}, next});
+      } else {
+        same->walkers.push_back(w);
+      }
     }
-  }
-  std::stable_sort(clusters.begin(), clusters.end(),
-                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  for (auto& g : groups) g.clear();
-  for (const auto& cluster : clusters) {
-    auto lightest =
-        std::min_element(groups.begin(), groups.end(),
-                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
-    lightest->insert(lightest->end(), cluster.begin(), cluster.end());
-  }
+    return groups;
+  };
+  std::vector<std::size_t> all(walkers.size());
+  for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
+  std::vector<Group> waiting = by_cell(all, from);
+  std::size_t moving = 0;  // threads moving a group
+  std::mutex mutex;
+  std::condition_variable handed_out;
+
+  auto work = [&](std::size_t thread) {
+    if (thread >= threads) return;
+    WalkerContext context;
+    // The group's walkers and moves, moved here away from their neighbours while this thread
+    // moves them, and put back before any of them is handed on.
+    std::vector<Walker> local;
+    std::vector<Moves> local_moves;
+    std::vector<Walker*> group;
+    std::vector<Moves*> group_moves;
+    std::unique_lock lock(mutex);
+    while (true) {
+      if (waiting.empty()) {
+        if (moving == 0) break;
+        handed_out.wait(lock);
+        continue;
+      }
+      Group mine = std::move(waiting.back());
+      waiting.pop_back();
+      ++moving;
+      lock.unlock();
+
+      auto take = [&] {
+        local.clear();
+        local_moves.clear();
+        for (std::size_t w : mine.walkers) {
+          local.push_back(std::move(walkers[w]));
+          local_moves.push_back(std::move(moves[w]));
+        }
+        group.clear();
+        group_moves.clear();
+        for (std::size_t g = 0; g < local.size(); ++g) {
+          group.push_back(&local[g]);
+          group_moves.push_back(&local_moves[g]);
+        }
+      };
+      auto put_back = [&] {
+        for (std::size_t g = 0; g < local.size(); ++g) {
+          walkers[mine.walkers[g]] = std::move(local[g]);
+          moves[mine.walkers[g]] = std::move(local_moves[g]);
+        }
+      };
+      take();
+      while (mine.next < count) {
+        const std::uint64_t end =
+            std::min(count, (mine.next / steps_per_turn + 1) * steps_per_turn);
+        simulate_walkers(input, segments, group, group_moves, mine.next, end, context);
+        mine.next = end;
+        const GridPosition cell = local.front().character.grid_position;
+        if (mine.next >= count || std::all_of(local.begin(), local.end(), [&](const Walker& w) {
+              return w.character.grid_position == cell;
+            })) {
+          continue;
+        }
+        // Keep the first walker's cell; the others go to threads with nothing to do.
+        put_back();
+        std::vector<Group> parted = by_cell(mine.walkers, mine.next);
+        mine = std::move(parted.front());
+        lock.lock();
+        for (std::size_t g = 1; g < parted.size(); ++g) waiting.push_back(std::move(parted[g]));
+        lock.unlock();
+        handed_out.notify_all();
+        take();
+      }
+      put_back();
+
+      lock.lock();
+      --moving;
+      if (moving == 0 && waiting.empty()) handed_out.notify_all();
+    }
+  };
+  crew.run(work);
 }
 
-// Steps between two regroupings of the walkers over the threads.
-constexpr std::uint64_t steps_per_round = 144;
+}  // namespace
 
-// The walkers on `threads` threads (the calling one included), regrouped every round by where
-// they stand. Which thread moves a walker does not change its result.
-void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                          std::vector<Walker>& walkers, std::uint64_t count, std::size_t threads) {
-  std::vector<std::vector<Walker*>> groups(threads);
-  std::uint64_t round_first = 0;
-  group_walkers(walkers, groups);
-  auto next_round = [&]() noexcept {
-    round_first += steps_per_round;
-    group_walkers(walkers, groups);
-  };
-  std::barrier sync(static_cast<std::ptrdiff_t>(threads), next_round);
-  auto work = [&](std::size_t me) {
-    WalkerContext context;
-    while (round_first < count) {
-      simulate_walkers(input, segments, groups[me], round_first,
-                       std::min(count, round_first + steps_per_round), context);
-      sync.arrive_and_wait();
+// What a finished run keeps for the next one.
+class PrecomputeHistory {
+ public:
+  PrecomputeInput input;  // the walkers as they started, the script and the settings
+  std::vector<Segment> segments;
+  std::vector<Moves> moves;                // per walker, every step it took
+  std::vector<std::uint8_t> final_facing;  // per walker, after its last step
+  std::uint64_t first_simulated = 0;
+};
+
+namespace {
+
+ResumablePrecomputation run_precomputation(PrecomputeInput input, const PrecomputeHistory* earlier,
+                                           std::size_t threads, bool keep_history) {
+  const std::uint64_t count = step_count(input.total, input.step);
+  Precomputation out;
+  out.goals = initial_goals(input.animation);
+  out.camera_path.reserve(count);
+  std::vector<Walker> started_as = keep_history ? input.walkers : std::vector<Walker>{};
+
+  // Where each walker stands until it starts, and where its records of this run begin.
+  std::vector<Vec2> start_positions;
+  std::vector<std::size_t> first_record;
+  for (Walker& w : input.walkers) {
+    start_positions.push_back(grid_centre(w.character, input.scale));
+    first_record.push_back(w.character.steps.size());
+  }
+  Crew crew(threads);
+  std::optional<EarlierRuns> earlier_runs;
+  if (earlier != nullptr)
+    earlier_runs.emplace(EarlierRuns{earlier->input.animation, earlier->segments});
+  std::vector<Segment> segments =
+      build_segments(input, count, crew, earlier_runs ? &*earlier_runs : nullptr);
+
+  // The step to simulate from: the first one at which the walkers read anything else than in
+  // the earlier run. Before it they take the same steps, made again from that run's moves.
+  std::uint64_t from = 0;
+  if (earlier != nullptr) {
+    const std::uint64_t differs =
+        first_difference(earlier->input, earlier->segments, input, segments, count);
+    from = differs >= count ? count : differs <= first_moving_step(input.walkers) ? 0 : differs;
+  }
+  std::vector<Moves> moves(input.walkers.size());
+  for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+    Walker& walker = input.walkers[w];
+    if (count <= walker.start_step) continue;
+    walker.character.steps.reserve(walker.character.steps.size() + (count - walker.start_step));
+    moves[w].reserve(count - walker.start_step);
+  }
+  const std::size_t used = std::min(threads, input.walkers.size());
+  if (from > 0) {
+    auto replay = [&](std::size_t w) {
+      Walker& walker = input.walkers[w];
+      if (from <= walker.start_step) return;
+      const Moves& done = earlier->moves[w];
+      const std::uint64_t taken = from - walker.start_step;
+      moves[w].assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(taken));
+      for (std::uint64_t j = 0; j < taken; ++j) {
+        record_step(walker.character, step_of(done[j]), step_time(input.step, j), input.scale);
+      }
+      // The facing the earlier run had on entry to the next step, or at its end.
+      walker.automaton.facing =
+          from < count ? (step_of(done[taken]).faces_positive_x ? 0 : 1) : earlier->final_facing[w];
+    };
+    // Each walker on its own: thread t replays walkers t, t + crew size, ...
+    crew.run([&](std::size_t t) {
+      for (std::size_t w = t; w < input.walkers.size(); w += crew.size()) replay(w);
+    });
+  }
+
+  if (from < count) {
+    if (used <= 1) {
+      std::vector<Walker*> all;
+      std::vector<Moves*> all_moves;
+      for (std::size_t w = 0; w < input.walkers.size(); ++w) {
+        all.push_back(&input.walkers[w]);
+        all_moves.push_back(&moves[w]);
+      }
+      WalkerContext context;
+      simulate_walkers(input, segments, all, all_moves, from, count, context);
+    } else {
+      simulate_in_parallel(input, segments, input.walkers, moves, from, count, crew, used);
     }
+  }
+
+  // Goals and camera from the positions after each step: on the crew, each walker's first step
+  // near each goal and the sums of the positions of stretches of steps (in walker order, as the
+  // camera's target needs them); then the camera in step order.
+  const std::size_t walker_count = input.walkers.size();
+  auto position = [&](std::size_t w, std::uint64_t i) {
+    const Walker& walker = input.walkers[w];
+    return i >= walker.start_step
+               ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
+               : start_positions[w];
   };
-  std::vector<std::jthread> helpers;
-  for (std::size_t g = 1; g < threads; ++g) helpers.emplace_back(work, g);
-  work(0);
+  std::vector<std::vector<std::uint64_t>> first_near(
+      walker_count, std::vector<std::uint64_t>(out.goals.size(), UINT64_MAX));
+  out.camera_path.resize(count);  // the sums first, the camera in their place after
+  crew.run([&](std::size_t t) {
+    for (std::size_t w = t; w < walker_count; w += crew.size()) {
+      std::size_t open = out.goals.size();
+      for (std::uint64_t i = 0; i < count && open > 0; ++i) {
+        const Vec2 p = position(w, i);
+        for (std::size_t g = 0; g < out.goals.size(); ++g) {
+          if (first_near[w][g] == UINT64_MAX && reaches(p, out.goals[g])) {
+            first_near[w][g] = i;
+            --open;
+          }
+        }
+      }
+    }
+    const std::uint64_t begin = count * t / crew.size();
+    const std::uint64_t end = count * (t + 1) / crew.size();
+    for (std::uint64_t i = begin; i < end; ++i) {
+      Vec2 sum;
+      for (std::size_t w = 0; w < walker_count; ++w) sum += position(w, i);
+      out.camera_path[i] = sum;
+    }
+  });
+  for (std::size_t g = 0; g < out.goals.size(); ++g) {
+    std::uint64_t first = UINT64_MAX;
+    for (std::size_t w = 0; w < walker_count; ++w) first = std::min(first, first_near[w][g]);
+    if (first != UINT64_MAX) out.goals[g].reached = step_time(input.step, first);
+  }
+  DampedCamera camera(input);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    out.camera_path[i] = camera.step(i, camera_target(out.camera_path[i], walker_count));
+  }
+
+  ResumablePrecomputation result;
+  if (keep_history) {
+    auto history = std::make_shared<PrecomputeHistory>();
+    for (Segment& seg : segments) seg.sources.clear();  // they point into this run's script
+    history->segments = std::move(segments);
+    history->moves = std::move(moves);
+    for (const Walker& w : input.walkers) history->final_facing.push_back(w.automaton.facing);
+    history->first_simulated = from;
+    out.walkers = std::move(input.walkers);
+    history->input = std::move(input);
+    history->input.walkers = std::move(started_as);
+    result.history = std::move(history);
+  } else {
+    out.walkers = std::move(input.walkers);
+  }
+  result.result = std::move(out);
+  return result;
 }
 
 }  // namespace
@@ -268,49 +444,16 @@ std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers) {
 }
 
 Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
-  const std::uint64_t count = step_count(input.total, input.step);
-  Precomputation out;
-  out.goals = initial_goals(input.animation);
-  out.camera_path.reserve(count);
+  return run_precomputation(std::move(input), nullptr, threads, false).result;
+}
 
-  // Where each walker stands until it starts, and where its records of this run begin.
-  std::vector<Vec2> start_positions;
-  std::vector<std::size_t> first_record;
-  for (Walker& w : input.walkers) {
-    start_positions.push_back(grid_centre(w.character, input.scale));
-    first_record.push_back(w.character.steps.size());
-    if (count > w.start_step) {
-      w.character.steps.reserve(w.character.steps.size() + (count - w.start_step));
-    }
-  }
-  const std::vector<Segment> segments = build_segments(input, count);
+ResumablePrecomputation precompute_timeline_resuming(
+    PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier, std::size_t threads) {
+  return run_precomputation(std::move(input), earlier.get(), threads, true);
+}
 
-  const std::size_t used = std::min(threads, input.walkers.size());
-  if (used <= 1) {
-    std::vector<Walker*> all;
-    for (Walker& w : input.walkers) all.push_back(&w);
-    WalkerContext context;
-    simulate_walkers(input, segments, all, 0, count, context);
-  } else {
-    simulate_in_parallel(input, segments, input.walkers, count, used);
-  }
-
-  // Goals and camera from the positions after each step, in walker order.
-  CameraAndGoals follow(input, out.goals, out.camera_path);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const Duration t = step_time(input.step, i);
-    for (std::size_t w = 0; w < input.walkers.size(); ++w) {
-      const Walker& walker = input.walkers[w];
-      follow.add_walker(
-          i >= walker.start_step
-              ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
-              : start_positions[w],
-          t);
-    }
-    follow.finish_step(i, input.walkers.size());
-  }
-  out.walkers = std::move(input.walkers);
-  return out;
+std::uint64_t first_simulated_step(const PrecomputeHistory& history) {
+  return history.first_simulated;
 }
 
 }  // namespace glint

@@ -110,6 +110,37 @@ TEST_F(Boot, TheLastPrecomputationToFinishWins) {
   }
 }
 
+// The application keeps the last precomputation that finished and hands it to the next one,
+// which takes over what the edits since have left as it was: after a goal, which the walkers do
+// not read, it simulates nothing again, and its result is that of a precomputation from scratch.
+TEST_F(Boot, TheNextPrecomputationTakesOverFromTheLastFinished) {
+  testing::Booted b = boot(four_node_script());
+  for (Walker& w : b.demo.walkers) w.start_step = 10;  // they move on the two-second track
+  Task first = spawn_precompute(b.demo);
+  b.demo.update(testing::run_step(first.steps()[0]));
+  ASSERT_NE(b.demo.last_precomputation, nullptr);
+  EXPECT_EQ(first_simulated_step(*b.demo.last_precomputation), 0u);
+
+  Task next = b.demo.update(message::CreateGoal{{0.5f, 0.5f}});
+  ASSERT_EQ(next.steps().size(), 1u);
+  DemoMessage resumed = testing::run_step(next.steps()[0]);
+  const message::Precomputed& taken_over = std::get<message::Precomputed>(resumed);
+  EXPECT_EQ(first_simulated_step(*taken_over.history), 288u) << "nothing simulated again";
+
+  b.demo.last_precomputation = nullptr;
+  Task from_scratch = spawn_precompute(b.demo);
+  DemoMessage whole = testing::run_step(from_scratch.steps()[0]);
+  const message::Precomputed& simulated = std::get<message::Precomputed>(whole);
+  EXPECT_EQ(first_simulated_step(*simulated.history), 0u);
+  EXPECT_EQ(taken_over.result, simulated.result);
+  ASSERT_EQ(taken_over.result.walkers.size(), 6u);
+  EXPECT_EQ(taken_over.result.walkers[0].character.steps.size(), 278u);
+
+  const std::shared_ptr<const PrecomputeHistory> history = taken_over.history;
+  b.demo.update(std::move(resumed));
+  EXPECT_EQ(b.demo.last_precomputation, history) << "kept for the one after";
+}
+
 TEST_F(Boot, TheEmbeddedAssetsBootOnTheDefaultOutputDevice) {
   auto [demo, first] = Demo::create(testing::headless_context(), production_assets());
   EXPECT_TRUE(demo.audio.player().is_paused());

@@ -1,5 +1,9 @@
 #include "nodes/graph/cpu_program.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 #include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
 #include "nodes/graph/elements/evaluate_node.hpp"
@@ -71,15 +75,302 @@ std::array<std::uint8_t, 9> sample_grid_3x3(CpuProgram& program, float centre_x,
   return grid;
 }
 
+namespace {
+
+// What a lowered instruction computes. Add and Multiply come in one code per operand count, so
+// that each sums or multiplies in the order and from the start value of the node's own rule.
+namespace op {
+enum Code : std::uint8_t {
+  Add0,
+  Add1,
+  Add2,
+  Add3,
+  Add4,
+  Multiply0,
+  Multiply1,
+  Multiply2,
+  Multiply3,
+  Multiply4,
+  Divide,
+  Subtract,
+  Step,
+  Modulo,
+  Abs,
+  Sqrt,
+  Sin,
+  Atan2,
+  LineStep,
+  Cube,
+};
+}  // namespace op
+
+op::Code code_of(const Instruction& instruction) {
+  const auto count = static_cast<std::uint8_t>(instruction.operands.size());
+  switch (instruction.function) {
+    case ShaderFunction::Add:
+      return static_cast<op::Code>(op::Add0 + count);
+    case ShaderFunction::Multiply:
+      return static_cast<op::Code>(op::Multiply0 + count);
+    case ShaderFunction::Divide:
+      return op::Divide;
+    case ShaderFunction::Subtract:
+      return op::Subtract;
+    case ShaderFunction::Step:
+      return op::Step;
+    case ShaderFunction::Modulo:
+      return op::Modulo;
+    case ShaderFunction::Abs:
+      return op::Abs;
+    case ShaderFunction::Sqrt:
+      return op::Sqrt;
+    case ShaderFunction::Sin:
+      return op::Sin;
+    case ShaderFunction::Atan2:
+      return op::Atan2;
+    case ShaderFunction::LineStep:
+      return op::LineStep;
+    case ShaderFunction::Cube:
+      return op::Cube;
+    case ShaderFunction::InputX:
+    case ShaderFunction::InputY:
+    case ShaderFunction::InputT:
+    case ShaderFunction::Output:
+      break;
+  }
+  fatal("This node kind hands a value on and computes nothing!");
+}
+
+}  // namespace
+
 CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
                                std::vector<float> literals)
-    : instructions_(instructions), literals_(std::move(literals)) {
-  check(instructions_, literals_.size());
-  stack_.resize(instructions_.size());
+    : literals_(std::move(literals)) {
+  check(instructions, literals_.size());
+  constexpr auto points = static_cast<std::uint32_t>(max_points);
+  const auto results_at = static_cast<std::uint32_t>(literal_base + literals_.size());
+  values_.assign((results_at + instructions.size()) * points, 0.0f);
+
+  // Where the value of each instruction is found, and which of x and y it depends on.
+  constexpr std::uint8_t on_x = 1, on_y = 2;
+  std::vector<std::uint32_t> where(instructions.size());
+  std::vector<std::uint8_t> reads(instructions.size());
+  std::vector<bool> literal_read(literals_.size(), false);
+  auto source = [&](const Operand& operand) {
+    if (operand.kind == Operand::Kind::Value) return where[operand.index];
+    literal_read[operand.index] = true;
+    return literal_base + operand.index;
+  };
+  auto source_reads = [&](const Operand& operand) -> std::uint8_t {
+    return operand.kind == Operand::Kind::Value ? reads[operand.index] : 0;
+  };
+  std::vector<std::uint32_t> shared;
+  for (std::size_t k = 0; k < instructions.size(); ++k) {
+    const Instruction& instruction = instructions[k];
+    switch (instruction.function) {
+      case ShaderFunction::InputX:
+        where[k] = x_at;
+        reads[k] = on_x;
+        continue;
+      case ShaderFunction::InputY:
+        where[k] = y_at;
+        reads[k] = on_y;
+        continue;
+      case ShaderFunction::InputT:
+        where[k] = t_at;
+        reads[k] = 0;
+        continue;
+      case ShaderFunction::Output:
+        where[k] = source(instruction.operands[0]);
+        reads[k] = source_reads(instruction.operands[0]);
+        continue;
+      default:
+        break;
+    }
+    has_cube_ = has_cube_ || instruction.function == ShaderFunction::Cube;
+    Lowered step{
+        .code = code_of(instruction), .out = results_at + static_cast<std::uint32_t>(k), .in = {}};
+    std::uint8_t depends = 0;
+    for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
+      step.in[i] = source(instruction.operands[i]);
+      depends |= source_reads(instruction.operands[i]);
+    }
+    if (depends != 0) {
+      for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
+        if (source_reads(instruction.operands[i]) == 0) shared.push_back(step.in[i]);
+      }
+    }
+    where[k] = step.out;
+    reads[k] = depends;
+    (depends == 0 ? fixed_ : depends == on_x ? on_x_ : on_y_).push_back(step);
+  }
+  result_ = where.back() * points;
+  result_varies_ = reads.back() != 0;
+  std::sort(shared.begin(), shared.end());
+  shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+  for (std::uint32_t s = 0; s < literals_.size(); ++s) {
+    if (!literal_read[s]) continue;
+    // Every point starts with the literal; prepare copies it again only when it changes.
+    const std::uint32_t at = literal_base + s;
+    std::fill_n(values_.begin() + at * points, points, literals_[s]);
+    literals_read_.push_back({s, std::binary_search(shared.begin(), shared.end(), at)});
+  }
+  for (std::uint32_t v : shared) {
+    if (v < literal_base || v >= results_at) shared_.push_back(v * points);
+  }
+  for (std::vector<Lowered>* steps : {&fixed_, &on_x_, &on_y_}) {
+    for (Lowered& step : *steps) {
+      step.out *= points;
+      for (std::uint32_t& in : step.in) in *= points;
+    }
+  }
+}
+
+namespace {
+
+// One instruction at every point: `rule` of its inputs' values there. A result never shares its
+// place with an input, so the points can be computed side by side in vector registers.
+template <std::size_t Points, class Rule>
+inline void for_each_point(float* __restrict r, const float* __restrict a,
+                           const float* __restrict b, const float* __restrict c,
+                           const float* __restrict d, Rule rule) {
+  for (std::size_t p = 0; p < Points; ++p) r[p] = rule(a[p], b[p], c[p], d[p]);
+}
+
+}  // namespace
+
+template <std::size_t Points>
+void CheckedProgram::run(const std::vector<Lowered>& steps, std::size_t first_point) {
+  float* v = values_.data() + first_point;
+  for (const Lowered& s : steps) {
+    auto each = [&](auto rule) {
+      for_each_point<Points>(v + s.out, v + s.in[0], v + s.in[1], v + s.in[2], v + s.in[3], rule);
+    };
+    switch (s.code) {
+      case op::Add0:
+        each([](float, float, float, float) { return 0.0f; });
+        break;
+      case op::Add1:
+        each([](float a, float, float, float) { return 0.0f + a; });
+        break;
+      case op::Add2:
+        each([](float a, float b, float, float) { return (0.0f + a) + b; });
+        break;
+      case op::Add3:
+        each([](float a, float b, float c, float) { return ((0.0f + a) + b) + c; });
+        break;
+      case op::Add4:
+        each([](float a, float b, float c, float d) { return (((0.0f + a) + b) + c) + d; });
+        break;
+      case op::Multiply0:
+        each([](float, float, float, float) { return 1.0f; });
+        break;
+      case op::Multiply1:
+        each([](float a, float, float, float) { return 1.0f * a; });
+        break;
+      case op::Multiply2:
+        each([](float a, float b, float, float) { return (1.0f * a) * b; });
+        break;
+      case op::Multiply3:
+        each([](float a, float b, float c, float) { return ((1.0f * a) * b) * c; });
+        break;
+      case op::Multiply4:
+        each([](float a, float b, float c, float d) { return (((1.0f * a) * b) * c) * d; });
+        break;
+      case op::Divide:
+        each([](float a, float b, float, float) { return a / b; });
+        break;
+      case op::Subtract:
+        each([](float a, float b, float, float) { return a - b; });
+        break;
+      case op::Step:
+        each([](float a, float b, float, float) { return detail::step_of(a, b); });
+        break;
+      case op::Modulo:
+        each([](float a, float b, float, float) { return detail::modulo_of(a, b); });
+        break;
+      case op::Abs:
+        each([](float a, float, float, float) { return std::fabs(a); });
+        break;
+      case op::Sqrt:
+        each([](float a, float, float, float) { return std::sqrt(a); });
+        break;
+      case op::Sin:
+        each([](float a, float, float, float) { return std::sin(a); });
+        break;
+      case op::Atan2:
+        each([](float a, float b, float, float) { return std::atan2(b, a); });
+        break;
+      case op::LineStep:
+        each([](float a, float b, float c, float d) { return detail::line_step_of(a, b, c, d); });
+        break;
+      case op::Cube:
+        each([this](float a, float b, float, float) { return raytrace_cube(camera_, a, b, 1.0f); });
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 float CheckedProgram::evaluate(float x, float y, float t) {
-  return run(instructions_, literals_.data(), stack_.data(), x, y, t);
+  prepare(t);
+  return evaluate_prepared(x, y);
+}
+
+void CheckedProgram::prepare(float t) {
+  constexpr std::size_t points = max_points;
+  float* v = values_.data();
+  v[t_at * points] = t;
+  if (has_cube_) camera_ = cube_camera(t);
+  for (const auto& [s, shared] : literals_read_) {
+    float* at = v + (literal_base + s) * points;
+    if (std::bit_cast<std::uint32_t>(*at) == std::bit_cast<std::uint32_t>(literals_[s])) continue;
+    std::fill_n(at, shared ? points : 1, literals_[s]);
+  }
+  run<1>(fixed_, 0);
+  for (std::uint32_t i : shared_) std::fill_n(v + i + 1, points - 1, v[i]);
+}
+
+float CheckedProgram::evaluate_prepared(float x, float y) {
+  values_[x_at * max_points] = x;
+  values_[y_at * max_points] = y;
+  run<1>(on_x_, 0);
+  run<1>(on_y_, 0);
+  return values_[result_];
+}
+
+float CheckedProgram::evaluate_prepared_at_x_of(std::size_t point, float y) {
+  values_[y_at * max_points + point] = y;
+  run<1>(on_y_, point);
+  return values_[result_ + (result_varies_ ? point : 0)];
+}
+
+void CheckedProgram::evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
+                                       std::span<float> out) {
+  const std::size_t n = std::min({xs.size(), ys.size(), out.size(), max_points});
+  std::copy_n(xs.begin(), n, values_.begin() + x_at * max_points);
+  std::copy_n(ys.begin(), n, values_.begin() + y_at * max_points);
+  switch (n) {
+    case 1:
+      run<1>(on_x_, 0);
+      run<1>(on_y_, 0);
+      break;
+    case 2:
+      run<2>(on_x_, 0);
+      run<2>(on_y_, 0);
+      break;
+    case 3:
+      run<3>(on_x_, 0);
+      run<3>(on_y_, 0);
+      break;
+    case 4:
+      run<4>(on_x_, 0);
+      run<4>(on_y_, 0);
+      break;
+    default:
+      return;
+  }
+  for (std::size_t p = 0; p < n; ++p) out[p] = values_[result_ + (result_varies_ ? p : 0)];
 }
 
 }  // namespace glint

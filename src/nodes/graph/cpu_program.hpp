@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "nodes/graph/elements/evaluate_node.hpp"
 #include "nodes/graph/instruction.hpp"
 
 namespace glint {
@@ -41,11 +43,19 @@ std::array<std::uint8_t, 9> sample_grid_3x3(CpuProgram& program, float centre_x,
 // One evaluation of the program at (x, y, t): the output node's value. The stack is left empty.
 float evaluate_program(CpuProgram& program, float x, float y, float t);
 
-// A program checked once, then evaluated at any number of single points with the same
-// instructions as sample_grid_3x3 and bit for bit its values. The instructions are read in place
-// and must outlive it; the literal values may change between evaluations, their number may not.
+// A program checked once, then evaluated at any number of points with the same arithmetic as
+// sample_grid_3x3 and bit for bit its values. It keeps its own lowered copy of the instructions:
+// every operand is an index into one array of values (x, y and t, the literals, the results), the
+// instructions that only hand a value on (the inputs, the output) are gone, and the instructions
+// that read neither x nor y are kept apart, so that many points at one time and with one set of
+// literal values compute them once (prepare, then evaluate_prepared). Up to max_points points
+// are evaluated side by side, each instruction once for all of them. The literal values may
+// change between evaluations, their number may not.
 class CheckedProgram {
  public:
+  // The most points one evaluate_prepared takes.
+  static constexpr std::size_t max_points = 4;
+
   CheckedProgram(std::span<const Instruction> instructions, std::vector<float> literals);
 
   // The literal values the instructions read, by slot.
@@ -54,10 +64,52 @@ class CheckedProgram {
   // The output node's value at (x, y, t).
   float evaluate(float x, float y, float t);
 
+  // Computes the instructions that read neither x nor y at time t with the current literals.
+  void prepare(float t);
+  // The output node's value at (x, y) and the time of the last prepare. Valid until the literals
+  // change; then prepare again.
+  float evaluate_prepared(float x, float y);
+  // The same at the points (xs[i], ys[i]), at most max_points of them, into out[i].
+  void evaluate_prepared(std::span<const float> xs, std::span<const float> ys,
+                         std::span<float> out);
+  // The value at the x of point `point` of the last evaluate_prepared of several points and at
+  // y, computing only the instructions that read y: those that read only x keep their values
+  // at that point. Valid until the next prepare or evaluation of a single point.
+  float evaluate_prepared_at_x_of(std::size_t point, float y);
+
  private:
-  std::span<const Instruction> instructions_;
+  // One lowered instruction: what it computes, where its inputs are and where its result goes,
+  // each as the index of the value's first point.
+  struct Lowered {
+    std::uint8_t code = 0;
+    std::uint32_t out = 0;
+    std::array<std::uint32_t, 4> in{};
+  };
+
+  // Where x, y, t and the first literal sit among the values (times max_points).
+  static constexpr std::uint32_t x_at = 0, y_at = 1, t_at = 2, literal_base = 3;
+
   std::vector<float> literals_;
-  std::vector<float> stack_;
+  // The literal slots the instructions read, each with whether a varying instruction reads it
+  // (then every point holds it).
+  std::vector<std::pair<std::uint32_t, bool>> literals_read_;
+  // The time and the results of the fixed instructions that the varying instructions read:
+  // copied to every point by prepare.
+  std::vector<std::uint32_t> shared_;
+  std::vector<float> values_;  // value v at point p: values_[v * max_points + p]
+  // The instructions in their order, split by what they read, directly or through earlier
+  // results; each list reads only its own and the earlier lists' results.
+  std::vector<Lowered> fixed_;  // neither x nor y
+  std::vector<Lowered> on_x_;   // x, not y
+  std::vector<Lowered> on_y_;   // y, and maybe x
+  std::uint32_t result_ = 0;    // where the output node's value is
+  bool result_varies_ = false;
+  bool has_cube_ = false;
+  CubeCamera camera_{};  // of the time of the last prepare
+
+  // Runs the instructions for `Points` points from point `first_point` on.
+  template <std::size_t Points>
+  void run(const std::vector<Lowered>& steps, std::size_t first_point);
 };
 
 }  // namespace glint

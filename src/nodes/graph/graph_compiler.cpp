@@ -95,15 +95,18 @@ std::vector<float> collect_literals(const EditorGraph& graph) {
   return literals;
 }
 
-CompiledGraph compile_graph(const EditorGraph& graph) {
+namespace {
+
+// The CPU instructions of the graph and, when `shader` is given, its output code after the head
+// already in it.
+std::vector<Instruction> compile(const EditorGraph& graph, std::string* shader) {
   const auto& g = graph.stable_graph();
   const std::vector<NodeIndex> order = emission_order(graph.graph, graph.output);
   const std::vector<std::uint32_t> first_slot = literal_slots(graph);
   std::vector<std::uint32_t> emitted_as(g.node_bound(), no_index);
 
-  CompiledGraph compiled;
-  compiled.shader = head;
-  compiled.instructions.reserve(order.size());
+  std::vector<Instruction> instructions;
+  instructions.reserve(order.size());
   std::vector<std::string> inputs;
   for (NodeIndex n : order) {
     const EditorNode& node = *g.node_weight(n);
@@ -119,35 +122,53 @@ CompiledGraph compile_graph(const EditorGraph& graph) {
     }
 
     Instruction instruction{.function = node.function, .operands = {}};
-    inputs.resize(socket_count);
+    if (shader != nullptr) inputs.resize(socket_count);
     for (std::size_t i = 0; i < socket_count; ++i) {
-      std::string& text = inputs[i];
-      text.clear();
       if (linked[i] != no_index) {
         const std::uint32_t k = emitted_as[linked[i]];
-        text = "node_" + std::to_string(k);
         instruction.operands.push_back(Operand::value(k));
+        if (shader != nullptr) inputs[i] = "node_" + std::to_string(k);
       } else {
         const auto slot = first_slot[n] + static_cast<std::uint32_t>(i);
-        append_literal_read(slot, text);
         instruction.operands.push_back(Operand::literal(slot));
+        if (shader != nullptr) {
+          inputs[i].clear();
+          append_literal_read(slot, inputs[i]);
+        }
       }
     }
 
-    const auto k = static_cast<std::uint32_t>(compiled.instructions.size());
+    const auto k = static_cast<std::uint32_t>(instructions.size());
     emitted_as[n] = k;
-    compiled.shader += "\n    let node_";
-    compiled.shader += std::to_string(k);
-    compiled.shader += " = ";
-    node_expression(node.function, inputs, compiled.shader);
-    compiled.shader += ';';
-    compiled.instructions.push_back(instruction);
+    if (shader != nullptr) {
+      *shader += "\n    let node_";
+      *shader += std::to_string(k);
+      *shader += " = ";
+      node_expression(node.function, inputs, *shader);
+      *shader += ';';
+    }
+    instructions.push_back(instruction);
   }
-  compiled.shader += "\n    return quadtree_grid(in.xy, node_";
-  compiled.shader += std::to_string(emitted_as[graph.output]);
-  compiled.shader += ");\n}";
+  if (shader != nullptr) {
+    *shader += "\n    return quadtree_grid(in.xy, node_";
+    *shader += std::to_string(emitted_as[graph.output]);
+    *shader += ");\n}";
+  }
+  return instructions;
+}
+
+}  // namespace
+
+CompiledGraph compile_graph(const EditorGraph& graph) {
+  CompiledGraph compiled;
+  compiled.shader = head;
+  compiled.instructions = compile(graph, &compiled.shader);
   compiled.stack.reserve(compiled.instructions.size());
   return compiled;
+}
+
+std::vector<Instruction> compile_instructions(const EditorGraph& graph) {
+  return compile(graph, nullptr);
 }
 
 }  // namespace glint

@@ -24,6 +24,9 @@ struct CompiledGraph {
 // Compiles the nodes that feed the graph's output node. The output node must be live.
 CompiledGraph compile_graph(const EditorGraph& graph);
 
+// The instructions of compile_graph alone, without the output code.
+std::vector<Instruction> compile_instructions(const EditorGraph& graph);
+
 // The first literal slot of each node, indexed by node index (no_index for a vacant index).
 // Every input socket of every live node owns one slot, numbered in node-index order and within a
 // node in socket order; unreachable nodes keep theirs.

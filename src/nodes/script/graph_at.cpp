@@ -70,16 +70,23 @@ StableNodeGraph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Dura
   return std::move(*graph);
 }
 
-EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
-                     std::chrono::steady_clock::time_point now) {
+Result<EditorGraph, GraphError> try_graph_at(const AnimatedGraph& animation, Duration t,
+                                             std::chrono::steady_clock::time_point now) {
   StableNodeGraph g = editor_graph_at(animation, tick_of(t), t, now);
-  if (!g.contains_node(animation.output)) conversion_failed(GraphError::NodeDoesNotExist);
+  if (!g.contains_node(animation.output)) return Err(GraphError::NodeDoesNotExist);
   std::optional<NodeGraph> acyclic = NodeGraph::from_graph(std::move(g));
-  if (!acyclic) conversion_failed(GraphError::Cycle);
+  if (!acyclic) return Err(GraphError::Cycle);
   EditorGraph editor;
   editor.graph = std::move(*acyclic);
   editor.output = animation.output;
   return editor;
+}
+
+EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
+                     std::chrono::steady_clock::time_point now) {
+  Result<EditorGraph, GraphError> graph = try_graph_at(animation, t, now);
+  if (!graph) conversion_failed(graph.error());
+  return std::move(graph).value();
 }
 
 }  // namespace glint

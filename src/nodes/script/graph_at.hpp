@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "core/duration.hpp"
+#include "core/result.hpp"
 #include "nodes/graph/editor_graph.hpp"
+#include "nodes/graph/graph_error.hpp"
 #include "nodes/script/animated_graph.hpp"
 #include "nodes/script/keyframe.hpp"
 
@@ -19,8 +21,13 @@ StableNodeGraph editor_graph_at(
     const AnimatedGraph& animation, Keyframe k, Duration t,
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
-// The editor graph at playback time t with the script's output node. Aborts when the output node
-// is not visible at t or the visible links form a cycle.
+// The editor graph at playback time t with the script's output node, or why there is none: the
+// output node is not visible at t (NodeDoesNotExist) or the visible links form a cycle (Cycle).
+Result<EditorGraph, GraphError> try_graph_at(
+    const AnimatedGraph& animation, Duration t,
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+// The same, aborting when there is no editor graph at t.
 EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
                      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 

@@ -58,15 +58,8 @@ float hermite(const Weights& w, float b, float c, float mb, float mc) {
   return w.h00 * b + w.h10 * w.h * mb + w.h01 * c + w.h11 * w.h * mc;
 }
 
-template <class T>
-T sample(const std::map<Keyframe, T>& tree, Duration t) {
-  if (tree.empty()) return T{};
-  const Neighbours<T> n = neighbours(tree, t);
-  if (n.b == nullptr) return n.c->second;
-  if (n.c == nullptr) return n.b->second;
-
-  const Duration tb = time_of(n.b->first);
-  const Duration tc = time_of(n.c->first);
+// The Hermite weights at t between the keys at tb and tc.
+Weights weights_at(Duration tb, Duration tc, Duration t) {
   Weights w;
   w.h = seconds(tc - tb);
   const float s = nanos(t - tb) / nanos(tc - tb);
@@ -76,16 +69,34 @@ T sample(const std::map<Keyframe, T>& tree, Duration t) {
   w.h10 = s3 - 2.0f * s2 + s;
   w.h01 = 3.0f * s2 - 2.0f * s3;
   w.h11 = s3 - s2;
+  return w;
+}
 
-  // Tangents in value units per second; zero at the ends of the timeline.
+// One component between b and c: its values there and its tangents, in value units per second,
+// zero at the ends of the timeline.
+struct Stretch {
+  float b, c, mb, mc;
+};
+
+template <class T, class Get>
+Stretch stretch_of(const Neighbours<T>& n, Get get) {
+  const Duration tb = time_of(n.b->first);
+  const Duration tc = time_of(n.c->first);
+  Stretch f{get(n.b->second), get(n.c->second), 0.0f, 0.0f};
+  if (n.a != nullptr) f.mb = (f.c - get(n.a->second)) / seconds(tc - time_of(n.a->first));
+  if (n.d != nullptr) f.mc = (get(n.d->second) - f.b) / seconds(time_of(n.d->first) - tb);
+  return f;
+}
+
+// The value at t between the neighbours of t.
+template <class T>
+T interpolate(const Neighbours<T>& n, Duration t) {
+  if (n.b == nullptr) return n.c->second;
+  if (n.c == nullptr) return n.b->second;
+  const Weights w = weights_at(time_of(n.b->first), time_of(n.c->first), t);
   auto component = [&](auto get) {
-    const float b = get(n.b->second);
-    const float c = get(n.c->second);
-    float mb = 0.0f;
-    float mc = 0.0f;
-    if (n.a != nullptr) mb = (c - get(n.a->second)) / seconds(tc - time_of(n.a->first));
-    if (n.d != nullptr) mc = (get(n.d->second) - b) / seconds(time_of(n.d->first) - tb);
-    return hermite(w, b, c, mb, mc);
+    const Stretch f = stretch_of(n, get);
+    return hermite(w, f.b, f.c, f.mb, f.mc);
   };
   if constexpr (std::is_same_v<T, Vec2>) {
     return Vec2{component([](const Vec2& v) { return v.x; }),
@@ -95,7 +106,36 @@ T sample(const std::map<Keyframe, T>& tree, Duration t) {
   }
 }
 
+template <class T>
+T sample(const std::map<Keyframe, T>& tree, Duration t) {
+  if (tree.empty()) return T{};
+  return interpolate(neighbours(tree, t), t);
+}
+
 }  // namespace
+
+TimelineCursor::TimelineCursor(const std::map<Keyframe, float>& tree) : tree_(&tree) {}
+
+float TimelineCursor::value_at(Duration t) {
+  if (tree_->empty()) return 0.0f;
+  const auto n = static_cast<std::int64_t>(t.as_nanos());
+  if (!(n > after_ && n <= until_)) {
+    // The neighbours of every time after the key before t, up to and including the key from t on.
+    const Neighbours<float> found = neighbours(*tree_, t);
+    b_ = found.b;
+    c_ = found.c;
+    after_ = b_ == nullptr ? -1 : static_cast<std::int64_t>(time_of(b_->first).as_nanos());
+    until_ = c_ == nullptr ? INT64_MAX : static_cast<std::int64_t>(time_of(c_->first).as_nanos());
+    if (b_ != nullptr && c_ != nullptr) {
+      const Stretch f = stretch_of(found, [](float v) { return v; });
+      stretch_ = {f.b, f.c, f.mb, f.mc};
+    }
+  }
+  if (b_ == nullptr) return c_->second;
+  if (c_ == nullptr) return b_->second;
+  const Weights w = weights_at(time_of(b_->first), time_of(c_->first), t);
+  return hermite(w, stretch_[0], stretch_[1], stretch_[2], stretch_[3]);
+}
 
 float sample_timeline(const std::map<Keyframe, float>& tree, Duration t) { return sample(tree, t); }
 

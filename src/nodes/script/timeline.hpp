@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
@@ -23,6 +26,26 @@ struct Timeline {
 };
 
 float sample_timeline(const std::map<Keyframe, float>& tree, Duration t);
+
+// Samples one timeline of floats as sample_timeline does, bit for bit, looking its keys up again
+// only when a time falls outside the interval between the keys of the last one: for times that
+// mostly follow each other. The timeline must outlive the cursor and stay as it is.
+class TimelineCursor {
+ public:
+  explicit TimelineCursor(const std::map<Keyframe, float>& tree);
+  float value_at(Duration t);
+
+ private:
+  const std::map<Keyframe, float>* tree_;
+  // The keys on either side of the last time (as sample_timeline takes them), which hold for
+  // every time in (after_, until_] nanoseconds, and between them the values at both and the
+  // tangents there.
+  const std::pair<const Keyframe, float>* b_ = nullptr;
+  const std::pair<const Keyframe, float>* c_ = nullptr;
+  std::int64_t after_ = 0;
+  std::int64_t until_ = -1;
+  std::array<float, 4> stretch_{};
+};
 Vec2 sample_timeline(const std::map<Keyframe, Vec2>& tree, Duration t);
 float sample_visibility(const std::map<Keyframe, bool>& tree, Duration t);
 

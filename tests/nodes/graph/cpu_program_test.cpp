@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <new>
 
 #include "nodes/graph/elements/evaluate_node.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "support/allocation_count.hpp"
 
@@ -156,6 +158,129 @@ TEST(CheckedProgram, ReadsTheCurrentLiterals) {
     if (literal == 0.1f) literal = 0.5f;
   }
   EXPECT_EQ(checked.evaluate(0.25f, 2.0f, 0.0f), 0.25f + 2.0f * 0.5f);
+}
+
+// Every kind with every operand count it can have, its operands any mix of literals and the
+// inputs, gives the node's own value bit for bit: sums and products start from 0 and 1 (so that
+// -0 + -0 is +0), NaN and infinities pass through.
+TEST(CheckedProgram, EveryKindAndOperandCountIsTheNodesValue) {
+  const float x = -0.0f, y = 0.3f, t = 1.7f;
+  // The first three choices are the inputs x, y and t (instructions 0, 1, 2), the rest literals.
+  const float choices[] = {x,
+                           y,
+                           t,
+                           -0.0f,
+                           0.75f,
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+  constexpr std::size_t n = std::size(choices);
+  for (std::size_t kind = 0; kind < shader_function_count; ++kind) {
+    const auto f = static_cast<F>(kind);
+    if (f == F::InputX || f == F::InputY || f == F::InputT) continue;
+    for (std::size_t count = inputs_read[kind]; count <= max_sockets; ++count) {
+      std::size_t combinations = 1;
+      for (std::size_t i = 0; i < count; ++i) combinations *= n;
+      for (std::size_t c = 0; c < combinations; ++c) {
+        std::vector<Instruction> instructions = {
+            {F::InputX, {}}, {F::InputY, {}}, {F::InputT, {}}, {f, {}}};
+        std::vector<float> literals;
+        NodeInputs in;
+        for (std::size_t i = 0, rest = c; i < count; ++i, rest /= n) {
+          const std::size_t pick = rest % n;
+          in.push_back(choices[pick]);
+          if (pick < 3) {
+            instructions.back().operands.push_back(
+                Operand::value(static_cast<std::uint32_t>(pick)));
+          } else {
+            instructions.back().operands.push_back(
+                Operand::literal(static_cast<std::uint32_t>(literals.size())));
+            literals.push_back(choices[pick]);
+          }
+        }
+        instructions.push_back({F::Output, {Operand::value(3)}});
+        CheckedProgram checked(instructions, literals);
+        const float want = evaluate_node(f, in, x, y, t);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate(x, y, t)),
+                  std::bit_cast<std::uint32_t>(want))
+            << "kind " << kind << ", " << count << " operands, combination " << c;
+      }
+    }
+  }
+}
+
+// The instructions that read neither x nor y (here the literal sum, the time and a cube cast at
+// a fixed point) are computed by prepare, those that read only y at every point, alone or side
+// by side with others, and again at another y in a column evaluated before; every point
+// evaluated after it has the value of a whole evaluation, also after the literals change and
+// prepare runs again.
+TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0, 0);
+  const NodeIndex x = g.add_node(F::InputX, 0, 0);
+  const NodeIndex y = g.add_node(F::InputY, 0, 0);
+  const NodeIndex t = g.add_node(F::InputT, 0, 0);
+  const NodeIndex fixed_sum = g.add_node(F::Add, 0, 0);
+  const NodeIndex cube = g.add_node(F::Cube, 0, 0);
+  const NodeIndex wave = g.add_node(F::Sin, 0, 0);
+  const NodeIndex height = g.add_node(F::Abs, 0, 0);
+  const NodeIndex mix = g.add_node(F::LineStep, 0, 0);
+  const NodeIndex out = g.add_node(F::Multiply, 0, 0);
+  g.set_literal(fixed_sum, 0, 0.25f);
+  g.set_literal(fixed_sum, 1, 0.5f);
+  g.set_literal(cube, 0, 0.1f);
+  g.set_literal(cube, 1, -0.2f);
+  ASSERT_TRUE(g.connect(x, wave, 0) && g.connect(wave, mix, 0) && g.connect(fixed_sum, mix, 1) &&
+              g.connect(t, mix, 2) && g.connect(y, height, 0) && g.connect(height, mix, 3) &&
+              g.connect(mix, out, 0) && g.connect(cube, out, 1) && g.connect(out, g.output, 0));
+  CpuProgram p = program_of(g);
+  CheckedProgram checked(p.instructions, p.literals);
+  for (float literal : {0.5f, -3.0f}) {
+    p.literals[1] = literal;
+    checked.literals()[1] = literal;
+    for (float time : {0.0f, 2.5f}) {
+      checked.prepare(time);
+      std::vector<float> xs, ys, want;
+      for (float px : {-0.4f, 0.0f, 0.9f}) {
+        for (float py : {-1.0f, 0.2f}) {
+          want.push_back(evaluate_program(p, px, py, time));
+          xs.push_back(px);
+          ys.push_back(py);
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate_prepared(px, py)),
+                    std::bit_cast<std::uint32_t>(want.back()))
+              << literal << " " << time << " " << px << " " << py;
+        }
+      }
+      // Side by side, in every number of points up to the most.
+      for (std::size_t n = 1; n <= CheckedProgram::max_points; ++n) {
+        for (std::size_t first = 0; first + n <= xs.size(); ++first) {
+          std::vector<float> got(n);
+          checked.evaluate_prepared(std::span(xs).subspan(first, n),
+                                    std::span(ys).subspan(first, n), got);
+          for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]),
+                      std::bit_cast<std::uint32_t>(want[first + i]))
+                << n << " points from " << first << ", point " << i;
+          }
+          // Another y in the column of each point, one after the other.
+          for (std::size_t i = 0; i < n; ++i) {
+            const float y = ys[first + i] + 0.75f;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate_prepared_at_x_of(i, y)),
+                      std::bit_cast<std::uint32_t>(evaluate_program(p, xs[first + i], y, time)))
+                << n << " points from " << first << ", column of point " << i;
+          }
+        }
+      }
+    }
+  }
+  // A picture that is the same everywhere gives every point its value.
+  const std::vector<Instruction> sine_of_time = {
+      {F::InputT, {}}, {F::Sin, {Operand::value(0)}}, {F::Output, {Operand::value(1)}}};
+  CheckedProgram flat(sine_of_time, {});
+  flat.prepare(1.0f);
+  std::vector<float> got(3);
+  const std::vector<float> xs = {0.0f, 1.0f, 2.0f};
+  flat.evaluate_prepared(xs, xs, got);
+  EXPECT_EQ(got, std::vector<float>(3, std::sin(1.0f)));
 }
 
 TEST(SampleGridDeath, BrokenProgramsAbort) {

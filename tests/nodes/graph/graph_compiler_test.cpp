@@ -171,6 +171,7 @@ std::vector<NodeIndex> listed_order(const EditorGraph& g) {
   return order;
 }
 
+// compile_instructions gives the same instructions without the output code.
 TEST(CompileGraph, EmissionFollowsTheWorkListOnRandomGraphs) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
@@ -190,6 +191,7 @@ TEST(CompileGraph, EmissionFollowsTheWorkListOnRandomGraphs) {
     const std::vector<NodeIndex> order = listed_order(g);
     const CompiledGraph c = compile_graph(g);
     ASSERT_EQ(c.instructions.size(), order.size()) << "round " << round;
+    ASSERT_EQ(compile_instructions(g), c.instructions) << "round " << round;
     const std::vector<std::uint32_t> slots = literal_slots(g);
     std::vector<std::uint32_t> emitted_as(g.stable_graph().node_bound(), no_index);
     for (std::size_t k = 0; k < order.size(); ++k) {

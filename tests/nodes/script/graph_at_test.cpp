@@ -95,6 +95,21 @@ TEST(GraphAt, WrapsTheVisibleGraphWithTheScriptsOutput) {
   EXPECT_EQ(order[1], 0u);
 }
 
+// try_graph_at says why there is no editor graph where graph_at would abort.
+TEST(GraphAt, TryingTellsWhyThereIsNoGraph) {
+  const AnimatedGraph a = small_script();
+  const Result<EditorGraph, GraphError> there = try_graph_at(a, secs(1.5), now);
+  ASSERT_TRUE(there.has_value());
+  EXPECT_EQ(there->output, 0u);
+  const auto order = there->graph.topological_order();
+  EXPECT_EQ(std::vector<NodeIndex>(order.begin(), order.end()), (std::vector<NodeIndex>{1, 0}));
+  AnimatedGraph hidden = small_script();
+  hidden.source.node_weight(0)->visible = Interval::infinite(Keyframe{1});
+  const Result<EditorGraph, GraphError> not_there = try_graph_at(hidden, secs(0.0), now);
+  ASSERT_FALSE(not_there.has_value());
+  EXPECT_EQ(not_there.error(), GraphError::NodeDoesNotExist);
+}
+
 TEST(GraphAtDeathTest, AbortsWhenTheOutputIsNotThere) {
   AnimatedGraph hidden = small_script();
   hidden.source.node_weight(0)->visible = Interval::infinite(Keyframe{1});

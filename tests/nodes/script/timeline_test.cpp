@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace glint {
 namespace {
@@ -73,6 +75,31 @@ TEST(Timeline, VectorsInterpolateComponentsWithTheSameWeights) {
 TEST(Timeline, TimesBeyondTheLastTickStillSampleTheLastKey) {
   Timeline<float> t = floats({{0, 1.0f}, {0xFFFF'FFFFu, 2.0f}});
   EXPECT_EQ(t.value_at(Duration::from_secs(2'000'000'000)), 2.0f);
+}
+
+// A cursor gives sample_timeline's values bit for bit, forwards step by step across keys, on
+// keys, before the first and after the last, and also when a time goes back.
+TEST(Timeline, CursorSamplesAsTheTimelineDoes) {
+  Timeline<float> empty;
+  Timeline<float> one;
+  one.tree[Keyframe{8}] = 2.5f;
+  Timeline<float> many;
+  for (std::uint32_t k : {3u, 4u, 9u, 40u, 41u, 100u}) {
+    many.tree[Keyframe{k}] = static_cast<float>(k % 7) - 2.75f;
+  }
+  for (const Timeline<float>* timeline : {&empty, &one, &many}) {
+    TimelineCursor cursor(timeline->tree);
+    std::vector<Duration> times;
+    for (std::uint64_t n = 0; n < 27'000'000'000ull; n += 6'944'444)
+      times.push_back(Duration::from_nanos(n));
+    for (std::uint32_t k : {3u, 9u, 41u, 100u}) times.push_back(time_of(Keyframe{k}));  // back
+    times.push_back(Duration::from_nanos(1));
+    for (const Duration t : times) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(cursor.value_at(t)),
+                std::bit_cast<std::uint32_t>(timeline->value_at(t)))
+          << t.as_nanos() << " ns";
+    }
+  }
 }
 
 TEST(Timeline, VisibilityFadesInFromTheTickAfterAKey) {

@@ -31,7 +31,7 @@ constexpr float field_of_view = 0.5f;
 
 }  // namespace
 
-float raytrace_cube(float x, float y, float t, float first_light) {
+CubeCamera cube_camera(float t) {
   const float angle = 0.5f * t;
   float sin_a;
   float cos_a;
@@ -41,6 +41,19 @@ float raytrace_cube(float x, float y, float t, float first_light) {
   const Vec3 d{-p.x / distance, -p.y / distance, -p.z / distance};
   const Vec3 right = normalise(cross(d, Vec3{0.0f, 0.0f, 1.0f}));
   const Vec3 up = cross(right, d);
+  return CubeCamera{
+      {p.x, p.y, p.z}, {d.x, d.y, d.z}, {right.x, right.y, right.z}, {up.x, up.y, up.z}};
+}
+
+float raytrace_cube(float x, float y, float t, float first_light) {
+  return raytrace_cube(cube_camera(t), x, y, first_light);
+}
+
+float raytrace_cube(const CubeCamera& camera, float x, float y, float first_light) {
+  const Vec3 p{camera.position[0], camera.position[1], camera.position[2]};
+  const Vec3 d{camera.forward[0], camera.forward[1], camera.forward[2]};
+  const Vec3 right{camera.right[0], camera.right[1], camera.right[2]};
+  const Vec3 up{camera.up[0], camera.up[1], camera.up[2]};
   const Vec3 r = normalise(d + (field_of_view * x) * right + (field_of_view * y) * up);
 
   const float rv[3] = {r.x, r.y, r.z};

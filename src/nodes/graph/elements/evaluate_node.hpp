@@ -20,7 +20,28 @@ using NodeInputs = InlineVec<float, 4>;
 // 0 where the ray misses.
 float raytrace_cube(float x, float y, float t, float first_light);
 
+// The circling camera of raytrace_cube at one time: where it is and its three directions.
+struct CubeCamera {
+  float position[3];
+  float forward[3];
+  float right[3];
+  float up[3];
+};
+CubeCamera cube_camera(float t);
+// raytrace_cube(x, y, t, first_light) with the camera of time t, bit for bit.
+float raytrace_cube(const CubeCamera& camera, float x, float y, float first_light);
+
 namespace detail {
+
+// The rules of the kinds that are more than one operator, shared by every evaluator.
+inline float step_of(float in, float threshold) { return threshold <= in ? 1.0f : 0.0f; }
+inline float modulo_of(float a, float b) {
+  const float q = a / b;
+  return q - std::floor(q);
+}
+inline float line_step_of(float in, float slope, float x, float offset) {
+  return slope * x + offset <= in ? 1.0f : 0.0f;
+}
 
 // The value of one node from `count` inputs at `in`; the caller guarantees that count is at least
 // the inputs_read of the kind.
@@ -42,11 +63,9 @@ inline float evaluate(ShaderFunction function, const float* in, std::size_t coun
     case ShaderFunction::Subtract:
       return in[0] - in[1];
     case ShaderFunction::Step:
-      return in[1] <= in[0] ? 1.0f : 0.0f;
-    case ShaderFunction::Modulo: {
-      const float q = in[0] / in[1];
-      return q - std::floor(q);
-    }
+      return step_of(in[0], in[1]);
+    case ShaderFunction::Modulo:
+      return modulo_of(in[0], in[1]);
     case ShaderFunction::Abs:
       return std::fabs(in[0]);
     case ShaderFunction::Sqrt:
@@ -64,7 +83,7 @@ inline float evaluate(ShaderFunction function, const float* in, std::size_t coun
     case ShaderFunction::Output:
       return in[0];
     case ShaderFunction::LineStep:
-      return in[1] * in[2] + in[3] <= in[0] ? 1.0f : 0.0f;
+      return line_step_of(in[0], in[1], in[2], in[3]);
     case ShaderFunction::Cube:
       return raytrace_cube(in[0], in[1], t, 1.0f);
   }
