@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -277,13 +279,16 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
 
 // Steps after which a thread looks whether the walkers it moves have parted.
 constexpr std::uint64_t steps_per_turn = 32;
+// Steps after which a thread hands its walkers on to wait for a thread again, where others wait.
+constexpr std::uint64_t steps_per_shift = 9 * steps_per_turn;
 
 // The walkers over steps [from, count) on the first `threads` threads of the crew. Walkers
-// on one cell move together on one thread, sharing their cells' evaluations; the walkers a thread
-// takes stay with it to the end of the track, but at the end of every turn those that have parted
-// from the first of them are handed to a thread that has nothing to do. So the threads wait for
-// each other only when walkers part. Each walker's steps depend on nothing but its own state and
-// the script, so which thread moves it does not change its result.
+// on one cell move together on one thread, sharing their cells' evaluations. At the end of every
+// turn those that have parted from the first of them wait for a thread, and at the end of every
+// shift, where walkers wait, a thread puts its own at the end of the queue and takes the first:
+// so the threads wait for each other only when walkers part, and more walkers than threads share
+// them evenly. Each walker's steps depend on nothing but its own state and the script, so which
+// thread moves it does not change its result.
 void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
                           const std::vector<PreparedSteps>& prepared, std::vector<Walker>& walkers,
                           std::vector<Moves>& moves, std::uint64_t from, std::uint64_t count,
@@ -310,7 +315,9 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
   };
   std::vector<std::size_t> all(walkers.size());
   for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
-  std::vector<Group> waiting = by_cell(all, from);
+  std::deque<Group> waiting;
+  for (Group& g : by_cell(all, from)) waiting.push_back(std::move(g));
+  std::atomic<std::size_t> waiting_count = waiting.size();
   std::size_t moving = 0;  // threads moving a group
   std::mutex mutex;
   std::condition_variable handed_out;
@@ -332,8 +339,9 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
         handed_out.wait(lock);
         continue;
       }
-      Group mine = std::move(waiting.back());
-      waiting.pop_back();
+      Group mine = std::move(waiting.front());
+      waiting.pop_front();
+      waiting_count = waiting.size();
       ++moving;
       lock.unlock();
 
@@ -363,18 +371,27 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
             std::min(count, (mine.next / steps_per_turn + 1) * steps_per_turn);
         simulate_walkers(input, segments, group, group_moves, mine.next, end, context);
         mine.next = end;
+        if (mine.next >= count) continue;
         const GridPosition cell = local.front().character.grid_position;
-        if (mine.next >= count || std::all_of(local.begin(), local.end(), [&](const Walker& w) {
-              return w.character.grid_position == cell;
-            })) {
-          continue;
-        }
-        // Keep the first walker's cell; the others go to threads with nothing to do.
+        const bool parted = !std::all_of(local.begin(), local.end(), [&](const Walker& w) {
+          return w.character.grid_position == cell;
+        });
+        const bool shift_over = mine.next % steps_per_shift == 0 && waiting_count > 0;
+        if (!parted && !shift_over) continue;
         put_back();
-        std::vector<Group> parted = by_cell(mine.walkers, mine.next);
-        mine = std::move(parted.front());
         lock.lock();
-        for (std::size_t g = 1; g < parted.size(); ++g) waiting.push_back(std::move(parted[g]));
+        if (parted) {
+          // Keep the first walker's cell; the others wait for a thread.
+          std::vector<Group> groups = by_cell(mine.walkers, mine.next);
+          mine = std::move(groups.front());
+          for (std::size_t g = 1; g < groups.size(); ++g) waiting.push_back(std::move(groups[g]));
+        }
+        if (mine.next % steps_per_shift == 0 && !waiting.empty()) {
+          waiting.push_back(std::move(mine));
+          mine = std::move(waiting.front());
+          waiting.pop_front();
+        }
+        waiting_count = waiting.size();
         lock.unlock();
         handed_out.notify_all();
         take();
