@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -115,25 +116,33 @@ double mean_cells(const Precomputation& p) {
   return steps == 0 ? 0.0 : sum / static_cast<double>(steps);
 }
 
+// Times `run` on copies of the input made outside the timing; the result is let go outside it
+// too. The peak of the heap over the input's copy is measured in one more run after the timed
+// ones, for following it makes every allocation of every thread add to one shared counter.
 template <class Run>
 void measure(benchmark::State& state, const PrecomputeInput& input, Run run) {
   std::size_t size = 0;
-  std::int64_t peak_over_input = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    PrecomputeInput copy = input;
-    const std::int64_t before = testing::heap_live_bytes();
-    testing::reset_heap_peak();
-    state.ResumeTiming();
-    Precomputation out = run(std::move(copy));
-    state.PauseTiming();
-    size = result_bytes(out);
-    peak_over_input = testing::heap_peak_bytes() - before;
-    benchmark::DoNotOptimize(out);
+    std::optional<Precomputation> out;
+    {
+      PrecomputeInput copy = input;
+      state.ResumeTiming();
+      out.emplace(run(std::move(copy)));
+      state.PauseTiming();
+    }
+    size = result_bytes(*out);
+    benchmark::DoNotOptimize(*out);
+    out.reset();
     state.ResumeTiming();
   }
+  PrecomputeInput copy = input;
+  const std::int64_t before = testing::heap_live_bytes();
+  testing::reset_heap_peak();
+  const Precomputation out = run(std::move(copy));
+  testing::end_heap_peak();
   state.counters["result_MB"] = static_cast<double>(size) / 1e6;
-  state.counters["peak_MB"] = static_cast<double>(peak_over_input) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(testing::heap_peak_bytes() - before) / 1e6;
 }
 
 const PrecomputeInput& input_of(Script script) {

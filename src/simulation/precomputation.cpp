@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -44,12 +47,122 @@ AutomatonStep step_of(std::uint8_t m) {
                        (m >> 7) != 0};
 }
 
-// What one thread needs to move its walkers: the program of the current segment and the cells
-// evaluated in the current step.
-struct WalkerContext {
+// A segment's program as one thread evaluates it, with a cursor over each literal source's
+// timeline.
+struct LoadedProgram {
   std::optional<CheckedProgram> program;
-  const Segment* loaded = nullptr;
+  const Segment* segment = nullptr;
   std::vector<TimelineCursor> cursors;  // one per literal source of the segment
+
+  // The segment's program, checked here or copied from one checked before.
+  CheckedProgram& load(const Segment& seg, const CheckedProgram* checked = nullptr) {
+    if (segment != &seg) {
+      if (checked != nullptr) {
+        program = *checked;
+      } else {
+        program.emplace(seg.instructions, seg.literals);
+      }
+      segment = &seg;
+      cursors.clear();
+      for (const LiteralSource& source : seg.sources) cursors.emplace_back(source.timeline->tree);
+    }
+    return *program;
+  }
+
+  // The changing literals sampled at step i, and the program prepared there.
+  void prepare_step(const PrecomputeInput& input, std::uint64_t i) {
+    const Duration t = step_time(input.step, i);
+    for (std::size_t l = 0; l < segment->sources.size(); ++l) {
+      const LiteralSource& source = segment->sources[l];
+      program->literals()[source.slot] = source.value_at(t, cursors[l]);
+    }
+    program->prepare(t.as_secs_f32());
+  }
+};
+
+// What the program's prepare leaves at each step of a segment from `first` on
+// (CheckedProgram::save_prepared): made once, side by side over the steps, for all the threads
+// that move walkers, so that none of them samples the literals and prepares the program again.
+// The row of the first step is kept whole; of every step only the entries that read the time or
+// a keyed literal.
+struct PreparedSteps {
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  std::optional<CheckedProgram> program;  // checked once, copied by every thread
+  std::vector<float> first_row;
+  std::vector<std::uint32_t> changing;  // the entries of a row that change
+  std::vector<float> rows;              // their values, changing.size() a step
+
+  std::span<float> row(std::uint64_t i) {
+    return std::span(rows).subspan((i - first) * changing.size(), changing.size());
+  }
+  // Puts the row of step i into a copy of the program into which first_row was loaded.
+  void load(CheckedProgram& into, std::uint64_t i) const {
+    const std::size_t width = changing.size();
+    into.load_prepared(changing, std::span(rows).subspan((i - first) * width, width));
+  }
+};
+
+// The prepared rows of every segment with a program over steps [from, count): the programs
+// checked and their first rows made segment by segment, then the rows in runs of consecutive
+// steps (as a timeline cursor samples best), each shared out over the crew.
+std::vector<PreparedSteps> prepare_steps(const PrecomputeInput& input,
+                                         const std::vector<Segment>& segments, std::uint64_t from,
+                                         std::uint64_t count, Crew& crew) {
+  std::vector<PreparedSteps> prepared(segments.size());
+  std::vector<std::uint64_t> rows_before(segments.size() + 1, 0);  // rows of earlier segments
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const Segment& seg = segments[s];
+    PreparedSteps& p = prepared[s];
+    p.first = std::max(seg.first_step, from);
+    p.end = std::max(p.first, std::min(seg.end_step, count));
+    if (!seg.has_program) p.end = p.first;
+    rows_before[s + 1] = rows_before[s] + (p.end - p.first);
+  }
+  crew.run([&](std::size_t t) {
+    std::vector<std::uint32_t> keyed;
+    for (std::size_t s = t; s < segments.size(); s += crew.size()) {
+      const Segment& seg = segments[s];
+      PreparedSteps& p = prepared[s];
+      if (p.end == p.first) continue;
+      p.program.emplace(seg.instructions, seg.literals);
+      keyed.clear();
+      for (const LiteralSource& source : seg.sources) keyed.push_back(source.slot);
+      p.changing = p.program->prepared_entries_reading(keyed);
+      p.rows.resize((p.end - p.first) * p.changing.size());
+      LoadedProgram loaded;
+      loaded.load(seg, &*p.program);
+      loaded.prepare_step(input, p.first);
+      p.first_row.resize(p.program->prepared_size());
+      loaded.program->save_prepared(p.first_row);
+    }
+  });
+  const std::uint64_t total = rows_before.back();
+  crew.run([&](std::size_t t) {
+    const std::uint64_t begin = total * t / crew.size();
+    const std::uint64_t end = total * (t + 1) / crew.size();
+    LoadedProgram loaded;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+      const std::uint64_t a = std::max(begin, rows_before[s]);
+      const std::uint64_t b = std::min(end, rows_before[s + 1]);
+      if (a >= b) continue;
+      PreparedSteps& p = prepared[s];
+      const CheckedProgram& program = loaded.load(segments[s], &*p.program);
+      for (std::uint64_t i = p.first + (a - rows_before[s]); i < p.first + (b - rows_before[s]);
+           ++i) {
+        loaded.prepare_step(input, i);
+        program.save_prepared(p.changing, p.row(i));
+      }
+    }
+  });
+  return prepared;
+}
+
+// What one thread needs to move its walkers: the program of the current segment, the segments'
+// prepared rows where they were made, and the cells evaluated in the current step.
+struct WalkerContext {
+  LoadedProgram loaded;
+  const std::vector<PreparedSteps>* prepared = nullptr;
   std::vector<CellReads> memo;
 };
 
@@ -62,27 +175,23 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
   std::uint64_t moving_from = UINT64_MAX;
   for (const Walker* w : group) moving_from = std::min(moving_from, w->start_step);
   first = std::max(first, moving_from);
-  for (const Segment& seg : segments) {
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const Segment& seg = segments[s];
     if (seg.end_step <= first || seg.first_step >= end || !seg.has_program) continue;
-    if (context.loaded != &seg) {
-      context.program.emplace(seg.instructions, seg.literals);
-      context.loaded = &seg;
-      context.cursors.clear();
-      for (const LiteralSource& source : seg.sources) {
-        context.cursors.emplace_back(source.timeline->tree);
-      }
-    }
-    CheckedProgram& program = *context.program;
+    const PreparedSteps* prepared = context.prepared != nullptr ? &(*context.prepared)[s] : nullptr;
+    if (prepared != nullptr && !prepared->program) prepared = nullptr;
+    const bool fresh = context.loaded.segment != &seg;
+    CheckedProgram& program =
+        context.loaded.load(seg, prepared != nullptr ? &*prepared->program : nullptr);
+    if (fresh && prepared != nullptr) program.load_prepared(prepared->first_row);
     std::vector<CellReads>& memo = context.memo;
     const std::uint64_t last = std::min(seg.end_step, end);
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
-      const Duration t = step_time(input.step, i);
-      const float ts = t.as_secs_f32();
-      for (std::size_t l = 0; l < seg.sources.size(); ++l) {
-        const LiteralSource& source = seg.sources[l];
-        program.literals()[source.slot] = source.value_at(t, context.cursors[l]);
+      if (prepared != nullptr && i >= prepared->first && i < prepared->end) {
+        prepared->load(program, i);
+      } else {
+        context.loaded.prepare_step(input, i);
       }
-      program.prepare(ts);
       memo.clear();
       for (std::size_t g = 0; g < group.size(); ++g) {
         Walker* w = group[g];
@@ -169,18 +278,21 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
 }
 
 // Steps after which a thread looks whether the walkers it moves have parted.
-constexpr std::uint64_t steps_per_turn = 144;
+constexpr std::uint64_t steps_per_turn = 32;
+// Steps after which a thread hands its walkers on to wait for a thread again, where others wait.
+constexpr std::uint64_t steps_per_shift = 9 * steps_per_turn;
 
 // The walkers over steps [from, count) on the first `threads` threads of the crew. Walkers
-// on one cell move together on one thread, sharing their cells' evaluations; the walkers a thread
-// takes stay with it to the end of the track, but at the end of every turn those that have parted
-// from the first of them are handed to a thread that has nothing to do. So the threads wait for
-// each other only when walkers part. Each walker's steps depend on nothing but its own state and
-// the script, so which thread moves it does not change its result.
+// on one cell move together on one thread, sharing their cells' evaluations. At the end of every
+// turn those that have parted from the first of them wait for a thread, and at the end of every
+// shift, where walkers wait, a thread puts its own at the end of the queue and takes the first:
+// so the threads wait for each other only when walkers part, and more walkers than threads share
+// them evenly. Each walker's steps depend on nothing but its own state and the script, so which
+// thread moves it does not change its result.
 void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                          std::vector<Walker>& walkers, std::vector<Moves>& moves,
-                          std::uint64_t from, std::uint64_t count, Crew& crew,
-                          std::size_t threads) {
+                          const std::vector<PreparedSteps>& prepared, std::vector<Walker>& walkers,
+                          std::vector<Moves>& moves, std::uint64_t from, std::uint64_t count,
+                          Crew& crew, std::size_t threads) {
   // Walkers on one cell at step `next`, waiting for a thread.
   struct Group {
     std::vector<std::size_t> walkers;
@@ -203,7 +315,9 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
   };
   std::vector<std::size_t> all(walkers.size());
   for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
-  std::vector<Group> waiting = by_cell(all, from);
+  std::deque<Group> waiting;
+  for (Group& g : by_cell(all, from)) waiting.push_back(std::move(g));
+  std::atomic<std::size_t> waiting_count = waiting.size();
   std::size_t moving = 0;  // threads moving a group
   std::mutex mutex;
   std::condition_variable handed_out;
@@ -211,6 +325,7 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
   auto work = [&](std::size_t thread) {
     if (thread >= threads) return;
     WalkerContext context;
+    context.prepared = &prepared;
     // The group's walkers and moves, moved here away from their neighbours while this thread
     // moves them, and put back before any of them is handed on.
     std::vector<Walker> local;
@@ -224,8 +339,9 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
         handed_out.wait(lock);
         continue;
       }
-      Group mine = std::move(waiting.back());
-      waiting.pop_back();
+      Group mine = std::move(waiting.front());
+      waiting.pop_front();
+      waiting_count = waiting.size();
       ++moving;
       lock.unlock();
 
@@ -255,18 +371,27 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
             std::min(count, (mine.next / steps_per_turn + 1) * steps_per_turn);
         simulate_walkers(input, segments, group, group_moves, mine.next, end, context);
         mine.next = end;
+        if (mine.next >= count) continue;
         const GridPosition cell = local.front().character.grid_position;
-        if (mine.next >= count || std::all_of(local.begin(), local.end(), [&](const Walker& w) {
-              return w.character.grid_position == cell;
-            })) {
-          continue;
-        }
-        // Keep the first walker's cell; the others go to threads with nothing to do.
+        const bool parted = !std::all_of(local.begin(), local.end(), [&](const Walker& w) {
+          return w.character.grid_position == cell;
+        });
+        const bool shift_over = mine.next % steps_per_shift == 0 && waiting_count > 0;
+        if (!parted && !shift_over) continue;
         put_back();
-        std::vector<Group> parted = by_cell(mine.walkers, mine.next);
-        mine = std::move(parted.front());
         lock.lock();
-        for (std::size_t g = 1; g < parted.size(); ++g) waiting.push_back(std::move(parted[g]));
+        if (parted) {
+          // Keep the first walker's cell; the others wait for a thread.
+          std::vector<Group> groups = by_cell(mine.walkers, mine.next);
+          mine = std::move(groups.front());
+          for (std::size_t g = 1; g < groups.size(); ++g) waiting.push_back(std::move(groups[g]));
+        }
+        if (mine.next % steps_per_shift == 0 && !waiting.empty()) {
+          waiting.push_back(std::move(mine));
+          mine = std::move(waiting.front());
+          waiting.pop_front();
+        }
+        waiting_count = waiting.size();
         lock.unlock();
         handed_out.notify_all();
         take();
@@ -364,7 +489,12 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
       WalkerContext context;
       simulate_walkers(input, segments, all, all_moves, from, count, context);
     } else {
-      simulate_in_parallel(input, segments, input.walkers, moves, from, count, crew, used);
+      // The programs are prepared for every step first, side by side over the steps; the threads
+      // that move walkers then only evaluate the cells their walkers read.
+      const std::vector<PreparedSteps> prepared = prepare_steps(
+          input, segments, std::max(from, first_moving_step(input.walkers)), count, crew);
+      simulate_in_parallel(input, segments, prepared, input.walkers, moves, from, count, crew,
+                           used);
     }
   }
 

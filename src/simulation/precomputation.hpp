@@ -57,15 +57,16 @@ struct Precomputation {
 std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers);
 
 // Simulates the whole track: the walkers over the script's program at every step, the goals they
-// reach and the camera that follows them. With more than one thread the programs are built and
-// the walkers moved side by side on that many threads (the calling one included): walkers on one
-// cell move together on one thread, sharing their cell evaluations, and walkers that part are
-// handed to other threads; the result is the same.
+// reach and the camera that follows them. With more than one thread the work is shared out over
+// that many threads (the calling one included): the programs are built and prepared for every
+// step side by side over the steps, then the walkers are moved side by side (walkers on one cell
+// move together on one thread, sharing their cell evaluations, and walkers that part are handed
+// to other threads); the result is the same.
 Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1);
 
 // What a finished precomputation leaves for the next one: the walkers as they started, the
-// script and the settings it ran on, the programs it compiled, the walkers' records and their
-// states at every 144th step. Immutable once made; shared by whoever holds it.
+// script and the settings it ran on, the programs it compiled, every move of every walker and
+// its facing at the end. Immutable once made; shared by whoever holds it.
 class PrecomputeHistory;
 
 struct ResumablePrecomputation {
@@ -76,10 +77,11 @@ struct ResumablePrecomputation {
 // The precomputation of precompute_timeline, bit for bit, that takes over from an earlier run
 // (its history, or none) the records and states of the walkers up to the first step at which
 // they would read anything else: the walkers themselves, the step, the scale and the track
-// length, the program, or a literal value the program reads. It simulates again from the last
-// saved state before that step; the goals and the camera are worked out anew over the whole
-// track. The scripts are compared, not the edits: a key can change the values before its own
-// tick. Without an earlier run, or after one of another script, the whole track is simulated.
+// length, the program, or a literal value the program reads. The records before that step are
+// made again from the earlier run's moves, and the walkers simulated from it on; the goals and
+// the camera are worked out anew over the whole track. The scripts are compared, not the edits: a
+// key can change the values before its own tick. Without an earlier run, or after one of another
+// script, the whole track is simulated.
 ResumablePrecomputation precompute_timeline_resuming(
     PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier,
     std::size_t threads = 1);

@@ -102,6 +102,7 @@ std::int64_t peak_growth(F&& body) {
   glint::testing::reset_heap_peak();
   const std::int64_t before = glint::testing::heap_live_bytes();
   body();
+  glint::testing::end_heap_peak();
   return glint::testing::heap_peak_bytes() - before;
 }
 

@@ -14,9 +14,12 @@ namespace glint::testing {
 long heap_allocations();
 // The bytes of the blocks operator new has handed out and delete has not yet taken back.
 std::int64_t heap_live_bytes();
-// The highest heap_live_bytes since the last reset_heap_peak (or the program's start).
+// The highest heap_live_bytes between the last reset_heap_peak and end_heap_peak (or now).
 std::int64_t heap_peak_bytes();
-// Starts a new high-water mark at the live bytes of now.
+// Starts a new high-water mark at the live bytes of now. Until end_heap_peak every allocation
+// also adds to one counter that all threads share, so that threads allocating side by side
+// slow each other down a little: leave it off while timing them.
 void reset_heap_peak();
+void end_heap_peak();
 
 }  // namespace glint::testing

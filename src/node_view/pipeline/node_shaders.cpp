@@ -33,7 +33,7 @@ std::string node_program_source(NodeProgram program, scene::Interpolation interp
     case NodeProgram::Blit:
       return scene::texture_blit_wgsl(interpolation);
     case NodeProgram::DualKawase:
-      return join_wgsl({wgsl_text(shaders::dual_kawase()), scene::image_quad_wgsl()});
+      return join_wgsl({wgsl_text(shaders::dual_kawase()), scene::textured_image_quad_wgsl()});
     case NodeProgram::PreviewVertex:
       return join_wgsl({preview_header_wgsl, raytrace_cube_wgsl, wgsl_text(shaders::preview())});
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/fatal.hpp"
 #include "core/inline_vec.hpp"
@@ -216,6 +217,10 @@ CheckedProgram::CheckedProgram(std::span<const Instruction> instructions,
   }
   for (std::uint32_t v : shared) {
     if (v < literal_base || v >= results_at) shared_.push_back(v * points);
+    prepared_.push_back(v * points);
+  }
+  if (!result_varies_ && !std::binary_search(shared.begin(), shared.end(), where.back())) {
+    prepared_.push_back(result_);
   }
   for (std::vector<Lowered>* steps : {&fixed_, &on_x_, &on_y_}) {
     for (Lowered& step : *steps) {
@@ -329,6 +334,72 @@ void CheckedProgram::prepare(float t) {
   }
   run<1>(fixed_, 0);
   for (std::uint32_t i : shared_) std::fill_n(v + i + 1, points - 1, v[i]);
+}
+
+void CheckedProgram::save_prepared(std::span<float> row) const {
+  std::size_t k = 0;
+  for (std::uint32_t i : prepared_) row[k++] = values_[i];
+  if (has_cube_) std::memcpy(row.data() + k, &camera_, sizeof camera_);
+}
+
+void CheckedProgram::load_prepared(std::span<const float> row) {
+  constexpr std::size_t points = max_points;
+  float* v = values_.data();
+  std::size_t k = 0;
+  for (std::uint32_t i : prepared_) std::fill_n(v + i, points, row[k++]);
+  if (has_cube_) std::memcpy(&camera_, row.data() + k, sizeof camera_);
+}
+
+std::vector<std::uint32_t> CheckedProgram::prepared_entries_reading(
+    std::span<const std::uint32_t> slots) const {
+  constexpr std::uint32_t points = max_points;
+  std::vector<bool> varies(values_.size() / points, false);
+  varies[t_at] = true;
+  for (std::uint32_t s : slots) varies[literal_base + s] = true;
+  for (const Lowered& step : fixed_) {
+    bool reads = step.code == op::Cube;  // through the camera of the time
+    for (std::uint32_t in : step.in) reads = reads || varies[in / points];
+    if (reads) varies[step.out / points] = true;
+  }
+  std::vector<std::uint32_t> entries;
+  for (std::uint32_t e = 0; e < prepared_.size(); ++e) {
+    if (varies[prepared_[e] / points]) entries.push_back(e);
+  }
+  if (has_cube_) {
+    for (std::size_t c = 0; c < camera_floats; ++c) {
+      entries.push_back(static_cast<std::uint32_t>(prepared_.size() + c));
+    }
+  }
+  return entries;
+}
+
+void CheckedProgram::save_prepared(std::span<const std::uint32_t> entries,
+                                   std::span<float> values) const {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::uint32_t e = entries[k];
+    if (e < prepared_.size()) {
+      values[k] = values_[prepared_[e]];
+    } else {
+      std::memcpy(&values[k],
+                  reinterpret_cast<const char*>(&camera_) + (e - prepared_.size()) * sizeof(float),
+                  sizeof(float));
+    }
+  }
+}
+
+void CheckedProgram::load_prepared(std::span<const std::uint32_t> entries,
+                                   std::span<const float> values) {
+  constexpr std::size_t points = max_points;
+  float* v = values_.data();
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::uint32_t e = entries[k];
+    if (e < prepared_.size()) {
+      std::fill_n(v + prepared_[e], points, values[k]);
+    } else {
+      std::memcpy(reinterpret_cast<char*>(&camera_) + (e - prepared_.size()) * sizeof(float),
+                  &values[k], sizeof(float));
+    }
+  }
 }
 
 float CheckedProgram::evaluate_prepared(float x, float y) {

@@ -77,6 +77,23 @@ class CheckedProgram {
   // at that point. Valid until the next prepare or evaluation of a single point.
   float evaluate_prepared_at_x_of(std::size_t point, float y);
 
+  // What prepare leaves for the evaluations after it, as a row of prepared_size() floats: the
+  // time, the literals and the fixed results that the varying instructions read, the output where
+  // it reads neither x nor y, and the cube's camera. A row saved after prepare(t) and loaded into
+  // this program or another of the same instructions stands in for prepare(t) with the literals
+  // it had then, bit for bit: one thread can prepare the steps that others evaluate.
+  std::size_t prepared_size() const { return prepared_.size() + (has_cube_ ? camera_floats : 0); }
+  void save_prepared(std::span<float> row) const;
+  void load_prepared(std::span<const float> row);
+  // The entries of a row that can differ between two prepares whose literals differ only in the
+  // given slots: those that read the time (a cube reads it through its camera) or one of those
+  // literals, directly or through fixed results, and the camera.
+  std::vector<std::uint32_t> prepared_entries_reading(std::span<const std::uint32_t> slots) const;
+  // Some entries of a row: values[k] is entry entries[k]. Loaded into a program that holds a
+  // whole row, they make the row of another prepare that differs from it only in them.
+  void save_prepared(std::span<const std::uint32_t> entries, std::span<float> values) const;
+  void load_prepared(std::span<const std::uint32_t> entries, std::span<const float> values);
+
  private:
   // One lowered instruction: what it computes, where its inputs are and where its result goes,
   // each as the index of the value's first point.
@@ -96,6 +113,10 @@ class CheckedProgram {
   // The time and the results of the fixed instructions that the varying instructions read:
   // copied to every point by prepare.
   std::vector<std::uint32_t> shared_;
+  // The values the varying instructions and the output read of what prepare computed or copied,
+  // at their first point: a prepared row.
+  std::vector<std::uint32_t> prepared_;
+  static constexpr std::size_t camera_floats = sizeof(CubeCamera) / sizeof(float);
   std::vector<float> values_;  // value v at point p: values_[v * max_points + p]
   // The instructions in their order, split by what they read, directly or through earlier
   // results; each list reads only its own and the earlier lists' results.

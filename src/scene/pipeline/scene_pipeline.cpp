@@ -172,7 +172,8 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
   gpu::ShaderModule goal = gpu::checked_module(
       context, "Goal Fragment Shader", join_wgsl({uniforms_wgsl(), wgsl_text(shaders::goal())}));
   gpu::ShaderModule blit = gpu::checked_module(
-      context, "Scene Blit Shaders", join_wgsl({uniforms_wgsl(), wgsl_text(shaders::blit())}));
+      context, "Scene Blit Shaders",
+      join_wgsl({uniforms_wgsl(), wgsl_text(shaders::blit()), image_quad_wgsl()}));
 
   // Buffers and the character model.
   p.quad_vertices_ =

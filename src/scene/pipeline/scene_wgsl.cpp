@@ -38,6 +38,9 @@ std::string_view shading_wgsl() { return gpu::wgsl_text(shaders::shading()); }
 std::string_view hash_wgsl() { return gpu::wgsl_text(shaders::hash()); }
 std::string_view skinning_wgsl() { return gpu::wgsl_text(shaders::skinning()); }
 std::string_view image_quad_wgsl() { return gpu::wgsl_text(shaders::image_quad()); }
+std::string textured_image_quad_wgsl() {
+  return gpu::join_wgsl({gpu::wgsl_text(shaders::image_texture()), image_quad_wgsl()});
+}
 
 std::string scene_prelude(Interpolation interpolation) {
   return gpu::join_wgsl(
@@ -47,8 +50,8 @@ std::string scene_prelude(Interpolation interpolation) {
 }
 
 std::string texture_blit_wgsl(Interpolation interpolation) {
-  return gpu::join_wgsl(
-      {scene_prelude(interpolation), image_quad_wgsl(), gpu::wgsl_text(shaders::texture_blit())});
+  return gpu::join_wgsl({scene_prelude(interpolation), textured_image_quad_wgsl(),
+                         gpu::wgsl_text(shaders::texture_blit())});
 }
 
 }  // namespace glint::scene

@@ -41,10 +41,11 @@ std::string scene_prelude(Interpolation interpolation);
 // which the program that calls it declares at group 0 binding 2.
 std::string_view skinning_wgsl();
 
-// The texture at group 0 binding 0, its sampler at binding 1 and `vs_main`, which stretches the
-// unit quad over the viewport: for the programs that draw an image, after their `VertexInput` and
-// `VertexOutput`.
+// `vs_main`, which stretches the unit quad over the viewport: the vertex stage of the programs
+// that draw an image, after their `VertexInput` and `VertexOutput`.
 std::string_view image_quad_wgsl();
+// The image quad with the texture it draws at group 0 binding 0 and its sampler at binding 1.
+std::string textured_image_quad_wgsl();
 
 // The scene prelude, the image quad and `fs_main`, which copy the texture into the viewport: how
 // the intro and the node view put their finished image into the frame.

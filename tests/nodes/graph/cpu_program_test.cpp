@@ -209,10 +209,11 @@ TEST(CheckedProgram, EveryKindAndOperandCountIsTheNodesValue) {
 }
 
 // The instructions that read neither x nor y (here the literal sum, the time and a cube cast at
-// a fixed point) are computed by prepare, those that read only y at every point, alone or side
-// by side with others, and again at another y in a column evaluated before; every point
-// evaluated after it has the value of a whole evaluation, also after the literals change and
-// prepare runs again.
+// a fixed point) are computed by prepare, which also copies a literal read beside x to every point
+// and makes the camera of a cube cast at each point; then those that read only y at every point,
+// alone or side by side with others, and again at another y in a column evaluated before. Every
+// point evaluated after it has the value of a whole evaluation, also after the literals change
+// and prepare runs again, and so has every point of a copy that loads what prepare left.
 TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
   EditorGraph g;
   g.output = g.add_node(F::Output, 0, 0);
@@ -225,20 +226,47 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
   const NodeIndex height = g.add_node(F::Abs, 0, 0);
   const NodeIndex mix = g.add_node(F::LineStep, 0, 0);
   const NodeIndex out = g.add_node(F::Multiply, 0, 0);
+  const NodeIndex cube_at_point = g.add_node(F::Cube, 0, 0);
+  const NodeIndex total = g.add_node(F::Add, 0, 0);
+  const NodeIndex shift = g.add_node(F::Subtract, 0, 0);
+  g.set_literal(shift, 1, 0.3f);
   g.set_literal(fixed_sum, 0, 0.25f);
   g.set_literal(fixed_sum, 1, 0.5f);
   g.set_literal(cube, 0, 0.1f);
   g.set_literal(cube, 1, -0.2f);
   ASSERT_TRUE(g.connect(x, wave, 0) && g.connect(wave, mix, 0) && g.connect(fixed_sum, mix, 1) &&
               g.connect(t, mix, 2) && g.connect(y, height, 0) && g.connect(height, mix, 3) &&
-              g.connect(mix, out, 0) && g.connect(cube, out, 1) && g.connect(out, g.output, 0));
+              g.connect(mix, out, 0) && g.connect(cube, out, 1) && g.connect(out, total, 0) &&
+              g.connect(x, shift, 0) && g.connect(shift, cube_at_point, 0) &&
+              g.connect(y, cube_at_point, 1) && g.connect(cube_at_point, total, 1) &&
+              g.connect(total, g.output, 0));
   CpuProgram p = program_of(g);
   CheckedProgram checked(p.instructions, p.literals);
+  // Another copy of the program, prepared at another time with other literals, takes each row
+  // that `checked` saves after its prepare in place of a prepare of its own.
+  CheckedProgram loaded(p.instructions, p.literals);
+  loaded.literals()[0] = 7.0f;
+  loaded.prepare(9.0f);
+  // A third copy holds the whole row of the first prepare and takes of every later one only the
+  // entries that read the time or the literal that changes.
+  CheckedProgram patched(p.instructions, p.literals);
+  const std::vector<std::uint32_t> changing_slots = {1};
+  const std::vector<std::uint32_t> changing = checked.prepared_entries_reading(changing_slots);
+  ASSERT_FALSE(changing.empty());
+  ASSERT_LT(changing.size(), checked.prepared_size()) << "the literals that do not change stay out";
+  std::vector<float> row(checked.prepared_size());
+  std::vector<float> values(changing.size());
+  bool first = true;
   for (float literal : {0.5f, -3.0f}) {
     p.literals[1] = literal;
     checked.literals()[1] = literal;
     for (float time : {0.0f, 2.5f}) {
       checked.prepare(time);
+      checked.save_prepared(row);
+      loaded.load_prepared(row);
+      if (std::exchange(first, false)) patched.load_prepared(row);
+      checked.save_prepared(changing, values);
+      patched.load_prepared(changing, values);
       std::vector<float> xs, ys, want;
       for (float px : {-0.4f, 0.0f, 0.9f}) {
         for (float py : {-1.0f, 0.2f}) {
@@ -248,6 +276,12 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
           EXPECT_EQ(std::bit_cast<std::uint32_t>(checked.evaluate_prepared(px, py)),
                     std::bit_cast<std::uint32_t>(want.back()))
               << literal << " " << time << " " << px << " " << py;
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.evaluate_prepared(px, py)),
+                    std::bit_cast<std::uint32_t>(want.back()))
+              << "loaded row: " << literal << " " << time << " " << px << " " << py;
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(patched.evaluate_prepared(px, py)),
+                    std::bit_cast<std::uint32_t>(want.back()))
+              << "patched row: " << literal << " " << time << " " << px << " " << py;
         }
       }
       // Side by side, in every number of points up to the most.
@@ -256,10 +290,16 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
           std::vector<float> got(n);
           checked.evaluate_prepared(std::span(xs).subspan(first, n),
                                     std::span(ys).subspan(first, n), got);
+          std::vector<float> got_loaded(n);
+          loaded.evaluate_prepared(std::span(xs).subspan(first, n), std::span(ys).subspan(first, n),
+                                   got_loaded);
           for (std::size_t i = 0; i < n; ++i) {
             EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]),
                       std::bit_cast<std::uint32_t>(want[first + i]))
                 << n << " points from " << first << ", point " << i;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got_loaded[i]),
+                      std::bit_cast<std::uint32_t>(want[first + i]))
+                << "loaded row: " << n << " points from " << first << ", point " << i;
           }
           // Another y in the column of each point, one after the other.
           for (std::size_t i = 0; i < n; ++i) {
@@ -280,6 +320,14 @@ TEST(CheckedProgram, PreparedPointsMatchWholeEvaluations) {
   std::vector<float> got(3);
   const std::vector<float> xs = {0.0f, 1.0f, 2.0f};
   flat.evaluate_prepared(xs, xs, got);
+  EXPECT_EQ(got, std::vector<float>(3, std::sin(1.0f)));
+  // Its row holds that value.
+  CheckedProgram flat_loaded(sine_of_time, {});
+  flat_loaded.prepare(3.0f);
+  std::vector<float> flat_row(flat.prepared_size());
+  flat.save_prepared(flat_row);
+  flat_loaded.load_prepared(flat_row);
+  flat_loaded.evaluate_prepared(xs, xs, got);
   EXPECT_EQ(got, std::vector<float>(3, std::sin(1.0f)));
 }
 

@@ -1,5 +1,5 @@
 // Puts a scene layer into the frame (`fs_main`, with the inspector's cross lines), and the grid of
-// glowing digits read from the tile layer (`fs_numerals`).
+// glowing digits read from the tile layer (`fs_numerals`). The image quad's vertex stage follows.
 
 @group(0) @binding(0) var<uniform> uniforms: Uniforms;
 @group(0) @binding(1) var texture: texture_2d<f32>;
@@ -9,22 +9,14 @@
 @group(1) @binding(1) var sdf_zero: texture_2d<f32>;
 @group(1) @binding(2) var sdf_one: texture_2d<f32>;
 
-struct BlitInput {
+struct VertexInput {
     @location(0) position: vec3<f32>,
     @location(1) uv: vec2<f32>,
 }
 
-struct BlitOutput {
+struct VertexOutput {
     @builtin(position) clip_position: vec4<f32>,
     @location(0) xy: vec2<f32>,
-}
-
-@vertex
-fn vs_main(in: BlitInput) -> BlitOutput {
-    var out: BlitOutput;
-    out.xy = in.uv;
-    out.clip_position = vec4<f32>(2.0 * in.position - vec3<f32>(1.0, 1.0, 0.0), 1.0);
-    return out;
 }
 
 // A horizontal and a vertical line of half-width w through the point, open where they cross;
@@ -37,7 +29,7 @@ fn cross_lines(point: vec2<f32>, xy: vec2<f32>, w: vec2<f32>) -> f32 {
 const INSPECTOR_BLUE: vec4<f32> = vec4<f32>(0.0, 0.0, 1.0, 1.0);
 
 @fragment
-fn fs_main(in: BlitOutput) -> @location(0) vec4<f32> {
+fn fs_main(in: VertexOutput) -> @location(0) vec4<f32> {
     let w = 0.5 / vec2<f32>(textureDimensions(texture));
     let strong = cross_lines(uniforms.inspector_uvs_strong, in.xy, w) * 0.3;
     let soft = cross_lines(uniforms.inspector_uvs_soft, in.xy, w) * 0.1;
@@ -55,7 +47,7 @@ fn median(v: vec3<f32>) -> f32 {
 // 0.5 and a 0 elsewhere; the digits grow in from the upper left as numeral_size rises, overshoot
 // and settle at their full size.
 @fragment
-fn fs_numerals(in: BlitOutput) -> @location(0) vec4<f32> {
+fn fs_numerals(in: VertexOutput) -> @location(0) vec4<f32> {
     let g = vec2<f32>(in.xy.x, 1.0 - in.xy.y) * 32.0;
     let cell = floor(g);
     let f = fract(g);

@@ -1,9 +1,6 @@
-// An image over the viewport: the texture at group 0 binding 0, sampled with binding 1, and the
-// vertex stage that stretches the unit quad over the viewport and hands its uv on as `xy`. Needs
-// the vertex structures `VertexInput` (position, uv) and `VertexOutput` (with `xy`) beside it.
-@group(0) @binding(0) var texture: texture_2d<f32>;
-@group(0) @binding(1) var tex_sampler: sampler;
-
+// The vertex stage that stretches the unit quad over the viewport and hands its uv on as `xy`.
+// Needs the vertex structures `VertexInput` (position, uv) and `VertexOutput` (with `xy`) beside
+// it.
 @vertex
 fn vs_main(in: VertexInput) -> VertexOutput {
     var out: VertexOutput;
