@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,19 @@ class Crew {
   Crew& operator=(const Crew&) = delete;
 
   std::size_t size() const { return size_; }
+
+  // Calls job(i, t) for every i below count, each once, on thread t: the threads take the next
+  // i whenever they are free, so that items of uneven cost are shared out evenly.
+  template <class Job>
+  void share(std::size_t count, Job&& job) {
+    std::atomic<std::size_t> next{0};
+    run([&](std::size_t t) {
+      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        job(i, t);
+      }
+    });
+  }
 
   template <class Work>
   void run(Work&& work) {

@@ -4,8 +4,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -36,6 +38,14 @@ struct CellReads {
 // One automaton step in a byte, as a run keeps it for the next one: from a walker's moves its
 // records and state at any step are made again by record_step alone.
 using Moves = std::vector<std::uint8_t>;
+
+// What a run writes down of a walker besides its records, one entry for each step it takes: its
+// move, and its position after it (for the goals and the camera, which so need not read the
+// records again).
+struct Trail {
+  Moves moves;
+  std::vector<Vec2> positions;
+};
 
 std::uint8_t move_byte(const AutomatonStep& s) {
   return static_cast<std::uint8_t>((s.dx + 1) | (s.dy + 1) << 2 | static_cast<int>(s.kind) << 4 |
@@ -81,10 +91,9 @@ struct LoadedProgram {
 };
 
 // What the program's prepare leaves at each step of a segment from `first` on
-// (CheckedProgram::save_prepared): made once, side by side over the steps, for all the threads
-// that move walkers, so that none of them samples the literals and prepares the program again.
-// The row of the first step is kept whole; of every step only the entries that read the time or
-// a keyed literal.
+// (CheckedProgram::save_prepared): made once for all the threads that move walkers, so that none
+// of them samples the literals and prepares the program again. The row of the first step is kept
+// whole; of every step only the entries that read the time or a keyed literal.
 struct PreparedSteps {
   std::uint64_t first = 0;
   std::uint64_t end = 0;
@@ -103,73 +112,134 @@ struct PreparedSteps {
   }
 };
 
-// The prepared rows of every segment with a program over steps [from, count): the programs
-// checked and their first rows made segment by segment, then the rows in runs of consecutive
-// steps (as a timeline cursor samples best), each shared out over the crew.
-std::vector<PreparedSteps> prepare_steps(const PrecomputeInput& input,
-                                         const std::vector<Segment>& segments, std::uint64_t from,
-                                         std::uint64_t count, Crew& crew) {
-  std::vector<PreparedSteps> prepared(segments.size());
-  std::vector<std::uint64_t> rows_before(segments.size() + 1, 0);  // rows of earlier segments
-  for (std::size_t s = 0; s < segments.size(); ++s) {
-    const Segment& seg = segments[s];
-    PreparedSteps& p = prepared[s];
-    p.first = std::max(seg.first_step, from);
-    p.end = std::max(p.first, std::min(seg.end_step, count));
-    if (!seg.has_program) p.end = p.first;
-    rows_before[s + 1] = rows_before[s] + (p.end - p.first);
-  }
-  crew.run([&](std::size_t t) {
-    std::vector<std::uint32_t> keyed;
-    for (std::size_t s = t; s < segments.size(); s += crew.size()) {
+// Rows made in one piece of work: consecutive steps of one segment (as a timeline cursor samples
+// best), few enough that a thread moving walkers seldom waits for one.
+constexpr std::uint64_t rows_per_run = 256;
+
+// The prepared rows of every segment with a program over a stretch of steps, made while the
+// walkers are moved: the threads that have no walkers to move make the rows in step order, ahead
+// of the walkers, and a thread that needs a row not made yet makes its run itself (or waits for
+// the thread making it). Who makes a row does not change it.
+class PreparedTrack {
+ public:
+  // Checks every segment's program over steps [from, count) and makes its first row, the
+  // segments shared out over the crew.
+  PreparedTrack(const PrecomputeInput& input, const std::vector<Segment>& segments,
+                std::uint64_t from, std::uint64_t count, Crew& crew)
+      : input_(input), segments_(segments), prepared_(segments.size()) {
+    for (std::size_t s = 0; s < segments.size(); ++s) {
       const Segment& seg = segments[s];
-      PreparedSteps& p = prepared[s];
-      if (p.end == p.first) continue;
+      PreparedSteps& p = prepared_[s];
+      p.first = std::max(seg.first_step, from);
+      p.end = std::max(p.first, std::min(seg.end_step, count));
+      if (!seg.has_program) p.end = p.first;
+      first_run_.push_back(runs_.size());
+      for (std::uint64_t i = p.first; i < p.end; i += rows_per_run) {
+        runs_.push_back({s, i, std::min(p.end, i + rows_per_run)});
+      }
+    }
+    made_ = std::make_unique<std::atomic<std::uint8_t>[]>(runs_.size());
+    std::vector<LoadedProgram> loaded(crew.size());  // one per thread
+    // The later segments first: their programs are the larger ones.
+    crew.share(segments.size(), [&](std::size_t item, std::size_t t) {
+      const std::size_t s = segments.size() - 1 - item;
+      const Segment& seg = segments[s];
+      PreparedSteps& p = prepared_[s];
+      if (p.end == p.first) return;
       p.program.emplace(seg.instructions, seg.literals);
-      keyed.clear();
+      std::vector<std::uint32_t> keyed;
       for (const LiteralSource& source : seg.sources) keyed.push_back(source.slot);
       p.changing = p.program->prepared_entries_reading(keyed);
       p.rows.resize((p.end - p.first) * p.changing.size());
-      LoadedProgram loaded;
-      loaded.load(seg, &*p.program);
-      loaded.prepare_step(input, p.first);
+      loaded[t].load(seg, &*p.program);
+      loaded[t].prepare_step(input, p.first);
       p.first_row.resize(p.program->prepared_size());
-      loaded.program->save_prepared(p.first_row);
-    }
-  });
-  const std::uint64_t total = rows_before.back();
-  crew.run([&](std::size_t t) {
-    const std::uint64_t begin = total * t / crew.size();
-    const std::uint64_t end = total * (t + 1) / crew.size();
-    LoadedProgram loaded;
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-      const std::uint64_t a = std::max(begin, rows_before[s]);
-      const std::uint64_t b = std::min(end, rows_before[s + 1]);
-      if (a >= b) continue;
-      PreparedSteps& p = prepared[s];
-      const CheckedProgram& program = loaded.load(segments[s], &*p.program);
-      for (std::uint64_t i = p.first + (a - rows_before[s]); i < p.first + (b - rows_before[s]);
-           ++i) {
-        loaded.prepare_step(input, i);
-        program.save_prepared(p.changing, p.row(i));
+      loaded[t].program->save_prepared(p.first_row);
+    });
+  }
+
+  // The rows of segment s, or none where it has no program over the stretch.
+  const PreparedSteps* segment(std::size_t s) const {
+    return prepared_[s].program ? &prepared_[s] : nullptr;
+  }
+
+  // Makes the rows of the next run that nobody has taken, in step order; false when none is
+  // left. `maker` is a program of the thread's own that it evaluates nothing else with.
+  bool make_next(LoadedProgram& maker) {
+    for (std::size_t r = next_.fetch_add(1, std::memory_order_relaxed); r < runs_.size();
+         r = next_.fetch_add(1, std::memory_order_relaxed)) {
+      if (take(r)) {
+        make(r, maker);
+        return true;
       }
     }
-  });
-  return prepared;
-}
+    return false;
+  }
 
-// What one thread needs to move its walkers: the program of the current segment, the segments'
-// prepared rows where they were made, and the cells evaluated in the current step.
+  // Sees that the row of step i of segment s is made, and returns the step up to which its run
+  // goes: all those rows are made too.
+  std::uint64_t ensure(std::size_t s, std::uint64_t i, LoadedProgram& maker) {
+    const PreparedSteps& p = prepared_[s];
+    const std::size_t r = first_run_[s] + static_cast<std::size_t>((i - p.first) / rows_per_run);
+    if (made_[r].load(std::memory_order_acquire) != made) {
+      if (take(r)) {
+        make(r, maker);
+      } else {
+        while (made_[r].load(std::memory_order_acquire) != made) {
+#if defined(__x86_64__)
+          __builtin_ia32_pause();
+#endif
+        }
+      }
+    }
+    return runs_[r].end;
+  }
+
+ private:
+  struct Run {
+    std::size_t segment;
+    std::uint64_t first, end;
+  };
+  static constexpr std::uint8_t untaken = 0, taken = 1, made = 2;
+
+  bool take(std::size_t r) {
+    std::uint8_t expected = untaken;
+    return made_[r].compare_exchange_strong(expected, taken, std::memory_order_acq_rel);
+  }
+  void make(std::size_t r, LoadedProgram& maker) {
+    const Run& run = runs_[r];
+    PreparedSteps& p = prepared_[run.segment];
+    const CheckedProgram& program = maker.load(segments_[run.segment], &*p.program);
+    for (std::uint64_t i = run.first; i < run.end; ++i) {
+      maker.prepare_step(input_, i);
+      program.save_prepared(p.changing, p.row(i));
+    }
+    made_[r].store(made, std::memory_order_release);
+  }
+
+  const PrecomputeInput& input_;
+  const std::vector<Segment>& segments_;
+  std::vector<PreparedSteps> prepared_;
+  std::vector<Run> runs_;                              // in step order
+  std::vector<std::size_t> first_run_;                 // by segment
+  std::unique_ptr<std::atomic<std::uint8_t>[]> made_;  // by run: untaken, taken or made
+  std::atomic<std::size_t> next_{0};                   // the first run nobody may have taken
+};
+
+// What one thread needs to move its walkers: the program of the current segment and the cells
+// evaluated in the current step; where the rows are prepared on the crew, the track and a
+// program to make rows with.
 struct WalkerContext {
   LoadedProgram loaded;
-  const std::vector<PreparedSteps>* prepared = nullptr;
+  PreparedTrack* prepared = nullptr;
+  LoadedProgram maker;
   std::vector<CellReads> memo;
 };
 
 // Moves a group of walkers through steps [first, end), one step for all of them at a time, and
-// appends each step they take to their moves.
+// appends each step they take to their trails.
 void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                      std::span<Walker* const> group, std::span<Moves* const> moves,
+                      std::span<Walker* const> group, std::span<Trail* const> trails,
                       std::uint64_t first, std::uint64_t end, WalkerContext& context) {
   if (group.empty()) return;
   std::uint64_t moving_from = UINT64_MAX;
@@ -178,16 +248,18 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const Segment& seg = segments[s];
     if (seg.end_step <= first || seg.first_step >= end || !seg.has_program) continue;
-    const PreparedSteps* prepared = context.prepared != nullptr ? &(*context.prepared)[s] : nullptr;
-    if (prepared != nullptr && !prepared->program) prepared = nullptr;
+    const PreparedSteps* prepared =
+        context.prepared != nullptr ? context.prepared->segment(s) : nullptr;
     const bool fresh = context.loaded.segment != &seg;
     CheckedProgram& program =
         context.loaded.load(seg, prepared != nullptr ? &*prepared->program : nullptr);
     if (fresh && prepared != nullptr) program.load_prepared(prepared->first_row);
     std::vector<CellReads>& memo = context.memo;
     const std::uint64_t last = std::min(seg.end_step, end);
+    std::uint64_t made_until = 0;  // rows of this segment known to be made, below this step
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
       if (prepared != nullptr && i >= prepared->first && i < prepared->end) {
+        if (i >= made_until) made_until = context.prepared->ensure(s, i, context.maker);
         prepared->load(program, i);
       } else {
         context.loaded.prepare_step(input, i);
@@ -220,8 +292,8 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         std::array<std::pair<std::int32_t, std::int32_t>, 4> wanted = {
             {{0, 0}, {0, 1}, {forward, 0}, {0, 0}}};
         std::size_t wanted_count = 3;
-        if (!moves[g]->empty()) {
-          const AutomatonStep last = step_of(moves[g]->back());
+        if (!trails[g]->moves.empty()) {
+          const AutomatonStep last = step_of(trails[g]->moves.back());
           if (last.dx != 0 && last.dy <= 0) {
             wanted[wanted_count++] = {forward, 1};  // walked or went down: ahead and below
           } else if (last.dx != 0 || last.kind == StepKind::Stand) {
@@ -271,7 +343,8 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
         };
         const AutomatonStep result = automaton_step_reading(w->automaton, read);
         record_step(w->character, result, step_time(input.step, i - w->start_step), input.scale);
-        moves[g]->push_back(move_byte(result));
+        trails[g]->moves.push_back(move_byte(result));
+        trails[g]->positions.push_back(w->character.steps.back().position);
       }
     }
   }
@@ -290,8 +363,8 @@ constexpr std::uint64_t steps_per_shift = 9 * steps_per_turn;
 // them evenly. Each walker's steps depend on nothing but its own state and the script, so which
 // thread moves it does not change its result.
 void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segment>& segments,
-                          const std::vector<PreparedSteps>& prepared, std::vector<Walker>& walkers,
-                          std::vector<Moves>& moves, std::uint64_t from, std::uint64_t count,
+                          PreparedTrack& prepared, std::vector<Walker>& walkers,
+                          std::vector<Trail>& trails, std::uint64_t from, std::uint64_t count,
                           Crew& crew, std::size_t threads) {
   // Walkers on one cell at step `next`, waiting for a thread.
   struct Group {
@@ -326,17 +399,23 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
     if (thread >= threads) return;
     WalkerContext context;
     context.prepared = &prepared;
-    // The group's walkers and moves, moved here away from their neighbours while this thread
+    // The group's walkers and trails, moved here away from their neighbours while this thread
     // moves them, and put back before any of them is handed on.
     std::vector<Walker> local;
-    std::vector<Moves> local_moves;
+    std::vector<Trail> local_trails;
     std::vector<Walker*> group;
-    std::vector<Moves*> group_moves;
+    std::vector<Trail*> group_trails;
     std::unique_lock lock(mutex);
     while (true) {
       if (waiting.empty()) {
         if (moving == 0) break;
-        handed_out.wait(lock);
+        // No walkers to move: prepare the steps ahead of those that move them, or wait.
+        lock.unlock();
+        const bool made = prepared.make_next(context.maker);
+        lock.lock();
+        // Whatever was handed out or finished meanwhile has been said while this thread held
+        // no lock: look again before waiting to hear of it.
+        if (!made && waiting.empty() && moving != 0) handed_out.wait(lock);
         continue;
       }
       Group mine = std::move(waiting.front());
@@ -347,29 +426,29 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
 
       auto take = [&] {
         local.clear();
-        local_moves.clear();
+        local_trails.clear();
         for (std::size_t w : mine.walkers) {
           local.push_back(std::move(walkers[w]));
-          local_moves.push_back(std::move(moves[w]));
+          local_trails.push_back(std::move(trails[w]));
         }
         group.clear();
-        group_moves.clear();
+        group_trails.clear();
         for (std::size_t g = 0; g < local.size(); ++g) {
           group.push_back(&local[g]);
-          group_moves.push_back(&local_moves[g]);
+          group_trails.push_back(&local_trails[g]);
         }
       };
       auto put_back = [&] {
         for (std::size_t g = 0; g < local.size(); ++g) {
           walkers[mine.walkers[g]] = std::move(local[g]);
-          moves[mine.walkers[g]] = std::move(local_moves[g]);
+          trails[mine.walkers[g]] = std::move(local_trails[g]);
         }
       };
       take();
       while (mine.next < count) {
         const std::uint64_t end =
             std::min(count, (mine.next / steps_per_turn + 1) * steps_per_turn);
-        simulate_walkers(input, segments, group, group_moves, mine.next, end, context);
+        simulate_walkers(input, segments, group, group_trails, mine.next, end, context);
         mine.next = end;
         if (mine.next >= count) continue;
         const GridPosition cell = local.front().character.grid_position;
@@ -428,12 +507,10 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
   out.camera_path.reserve(count);
   std::vector<Walker> started_as = keep_history ? input.walkers : std::vector<Walker>{};
 
-  // Where each walker stands until it starts, and where its records of this run begin.
+  // Where each walker stands until it starts.
   std::vector<Vec2> start_positions;
-  std::vector<std::size_t> first_record;
-  for (Walker& w : input.walkers) {
+  for (const Walker& w : input.walkers) {
     start_positions.push_back(grid_centre(w.character, input.scale));
-    first_record.push_back(w.character.steps.size());
   }
   Crew crew(threads);
   std::optional<EarlierRuns> earlier_runs;
@@ -450,12 +527,13 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
         first_difference(earlier->input, earlier->segments, input, segments, count);
     from = differs >= count ? count : differs <= first_moving_step(input.walkers) ? 0 : differs;
   }
-  std::vector<Moves> moves(input.walkers.size());
+  std::vector<Trail> trails(input.walkers.size());
   for (std::size_t w = 0; w < input.walkers.size(); ++w) {
     Walker& walker = input.walkers[w];
     if (count <= walker.start_step) continue;
     walker.character.steps.reserve(walker.character.steps.size() + (count - walker.start_step));
-    moves[w].reserve(count - walker.start_step);
+    trails[w].moves.reserve(count - walker.start_step);
+    trails[w].positions.reserve(count - walker.start_step);
   }
   const std::size_t used = std::min(threads, input.walkers.size());
   if (from > 0) {
@@ -464,9 +542,10 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
       if (from <= walker.start_step) return;
       const Moves& done = earlier->moves[w];
       const std::uint64_t taken = from - walker.start_step;
-      moves[w].assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(taken));
+      trails[w].moves.assign(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(taken));
       for (std::uint64_t j = 0; j < taken; ++j) {
         record_step(walker.character, step_of(done[j]), step_time(input.step, j), input.scale);
+        trails[w].positions.push_back(walker.character.steps.back().position);
       }
       // The facing the earlier run had on entry to the next step, or at its end.
       walker.automaton.facing =
@@ -481,55 +560,66 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
   if (from < count) {
     if (used <= 1) {
       std::vector<Walker*> all;
-      std::vector<Moves*> all_moves;
+      std::vector<Trail*> all_trails;
       for (std::size_t w = 0; w < input.walkers.size(); ++w) {
         all.push_back(&input.walkers[w]);
-        all_moves.push_back(&moves[w]);
+        all_trails.push_back(&trails[w]);
       }
       WalkerContext context;
-      simulate_walkers(input, segments, all, all_moves, from, count, context);
+      simulate_walkers(input, segments, all, all_trails, from, count, context);
     } else {
-      // The programs are prepared for every step first, side by side over the steps; the threads
-      // that move walkers then only evaluate the cells their walkers read.
-      const std::vector<PreparedSteps> prepared = prepare_steps(
-          input, segments, std::max(from, first_moving_step(input.walkers)), count, crew);
-      simulate_in_parallel(input, segments, prepared, input.walkers, moves, from, count, crew,
+      // The programs are prepared for every step once, by the threads that have no walkers to
+      // move, ahead of those that move them: they only evaluate the cells their walkers read.
+      PreparedTrack prepared(input, segments, std::max(from, first_moving_step(input.walkers)),
+                             count, crew);
+      simulate_in_parallel(input, segments, prepared, input.walkers, trails, from, count, crew,
                            used);
     }
   }
 
   // Goals and camera from the positions after each step: on the crew, each walker's first step
-  // near each goal and the sums of the positions of stretches of steps (in walker order, as the
-  // camera's target needs them); then the camera in step order.
+  // near each goal, and beside them the camera in step order from the sums of the positions in
+  // walker order, as its target needs them.
   const std::size_t walker_count = input.walkers.size();
   auto position = [&](std::size_t w, std::uint64_t i) {
     const Walker& walker = input.walkers[w];
-    return i >= walker.start_step
-               ? walker.character.steps[first_record[w] + (i - walker.start_step)].position
-               : start_positions[w];
+    return i >= walker.start_step ? trails[w].positions[i - walker.start_step] : start_positions[w];
   };
   std::vector<std::vector<std::uint64_t>> first_near(
       walker_count, std::vector<std::uint64_t>(out.goals.size(), UINT64_MAX));
-  out.camera_path.resize(count);  // the sums first, the camera in their place after
+  // A walker moves at most one cell a step along each axis, so that from d away from a goal it
+  // cannot come near it within (d - 0.04) scale / sqrt 2 steps: the scan jumps over a little
+  // fewer than those (leaving room for rounding) and looks only at the steps between.
+  const float steps_per_unit = input.scale / 1.5f;
+  auto scan = [&](std::size_t w, std::size_t g) {
+    const GoalState& goal = out.goals[g];
+    for (std::uint64_t i = 0; i < count;) {
+      const Vec2 p = position(w, i);
+      if (reaches(p, goal)) {
+        first_near[w][g] = i;
+        return;
+      }
+      const float away = std::sqrt(length_squared(p - goal.position)) - 0.04f;
+      const float jump = away * steps_per_unit;
+      i += jump >= 2.0f && jump < 1e9f ? static_cast<std::uint64_t>(jump) : 1;
+    }
+  };
+  // Thread 0 follows the camera meanwhile, then scans goals too.
+  const std::size_t scans = walker_count * out.goals.size();
+  std::atomic<std::size_t> next_scan{0};
+  out.camera_path.resize(count);
   crew.run([&](std::size_t t) {
-    for (std::size_t w = t; w < walker_count; w += crew.size()) {
-      std::size_t open = out.goals.size();
-      for (std::uint64_t i = 0; i < count && open > 0; ++i) {
-        const Vec2 p = position(w, i);
-        for (std::size_t g = 0; g < out.goals.size(); ++g) {
-          if (first_near[w][g] == UINT64_MAX && reaches(p, out.goals[g])) {
-            first_near[w][g] = i;
-            --open;
-          }
-        }
+    if (t == 0) {
+      DampedCamera camera(input);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        Vec2 sum;
+        for (std::size_t w = 0; w < walker_count; ++w) sum += position(w, i);
+        out.camera_path[i] = camera.step(i, camera_target(sum, walker_count));
       }
     }
-    const std::uint64_t begin = count * t / crew.size();
-    const std::uint64_t end = count * (t + 1) / crew.size();
-    for (std::uint64_t i = begin; i < end; ++i) {
-      Vec2 sum;
-      for (std::size_t w = 0; w < walker_count; ++w) sum += position(w, i);
-      out.camera_path[i] = sum;
+    for (std::size_t k = next_scan.fetch_add(1, std::memory_order_relaxed); k < scans;
+         k = next_scan.fetch_add(1, std::memory_order_relaxed)) {
+      scan(k / out.goals.size(), k % out.goals.size());
     }
   });
   for (std::size_t g = 0; g < out.goals.size(); ++g) {
@@ -537,17 +627,13 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
     for (std::size_t w = 0; w < walker_count; ++w) first = std::min(first, first_near[w][g]);
     if (first != UINT64_MAX) out.goals[g].reached = step_time(input.step, first);
   }
-  DampedCamera camera(input);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    out.camera_path[i] = camera.step(i, camera_target(out.camera_path[i], walker_count));
-  }
 
   ResumablePrecomputation result;
   if (keep_history) {
     auto history = std::make_shared<PrecomputeHistory>();
     for (Segment& seg : segments) seg.sources.clear();  // they point into this run's script
     history->segments = std::move(segments);
-    history->moves = std::move(moves);
+    for (Trail& trail : trails) history->moves.push_back(std::move(trail.moves));
     for (const Walker& w : input.walkers) history->final_facing.push_back(w.automaton.facing);
     history->first_simulated = from;
     out.walkers = std::move(input.walkers);

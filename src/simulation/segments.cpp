@@ -170,39 +170,39 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
   }
 
   std::vector<std::uint8_t> unusable(segments.size(), 0);  // one byte each: written by many threads
-  auto build = [&](std::size_t first) {
-    for (std::size_t s = first; s < segments.size(); s += crew.size()) {
-      Segment& seg = segments[s];
-      const Duration t = step_time(input.step, seg.first_step);
-      if (earlier != nullptr) {
-        // The earlier run's segment over the same step, if its graph is this one's.
-        const auto& before = earlier->segments;
-        auto over = std::upper_bound(
-            before.begin(), before.end(), seg.first_step,
-            [](std::uint64_t step, const Segment& b) { return step < b.first_step; });
-        if (over != before.begin() && (--over)->end_step > seg.first_step &&
-            over->has_program == seg.has_program &&
-            same_visible_graph(earlier->script, input.animation, tick_of(t))) {
-          seg.instructions = over->instructions;
-          seg.owners = over->owners;
-          seg.literals = literals_at(input.animation, seg.owners, t);
-          seg.sources = literal_sources(input.animation, seg);
-          continue;
-        }
+  // The later segments first: the graph grows over the track, and so does the cost of a segment.
+  auto build = [&](std::size_t item, std::size_t) {
+    const std::size_t s = segments.size() - 1 - item;
+    Segment& seg = segments[s];
+    const Duration t = step_time(input.step, seg.first_step);
+    if (earlier != nullptr) {
+      // The earlier run's segment over the same step, if its graph is this one's.
+      const auto& before = earlier->segments;
+      auto over = std::upper_bound(
+          before.begin(), before.end(), seg.first_step,
+          [](std::uint64_t step, const Segment& b) { return step < b.first_step; });
+      if (over != before.begin() && (--over)->end_step > seg.first_step &&
+          over->has_program == seg.has_program &&
+          same_visible_graph(earlier->script, input.animation, tick_of(t))) {
+        seg.instructions = over->instructions;
+        seg.owners = over->owners;
+        seg.literals = literals_at(input.animation, seg.owners, t);
+        seg.sources = literal_sources(input.animation, seg);
+        return;
       }
-      Result<EditorGraph, GraphError> graph = try_graph_at(input.animation, t);
-      if (!graph) {
-        unusable[s] = 1;
-        continue;
-      }
-      if (!seg.has_program) continue;
-      seg.instructions = compile_instructions(*graph);
-      seg.literals = collect_literals(*graph);
-      seg.owners = slot_owners(*graph);
-      seg.sources = literal_sources(input.animation, seg);
     }
+    Result<EditorGraph, GraphError> graph = try_graph_at(input.animation, t);
+    if (!graph) {
+      unusable[s] = 1;
+      return;
+    }
+    if (!seg.has_program) return;
+    seg.instructions = compile_instructions(*graph);
+    seg.literals = collect_literals(*graph);
+    seg.owners = slot_owners(*graph);
+    seg.sources = literal_sources(input.animation, seg);
   };
-  crew.run(build);
+  crew.share(segments.size(), build);
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (unusable[s] != 0) {
       (void)graph_at(input.animation, step_time(input.step, segments[s].first_step));
