@@ -10,6 +10,17 @@ namespace {
 std::atomic<long> count{0};
 std::atomic<std::int64_t> live{0};
 std::atomic<std::int64_t> peak{0};
+std::atomic<glint::testing::AllocationObserver> observer{nullptr};
+// The calling thread is inside the observer.
+thread_local bool observing = false;
+
+void observe() {
+  const glint::testing::AllocationObserver o = observer.load(std::memory_order_relaxed);
+  if (o == nullptr || observing) return;
+  observing = true;
+  o();
+  observing = false;
+}
 
 void* allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
@@ -21,6 +32,7 @@ void* allocate(std::size_t size) {
   std::int64_t high = peak.load(std::memory_order_relaxed);
   while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
   }
+  observe();
   return p;
 }
 void release(void* p) noexcept {
@@ -60,5 +72,6 @@ std::int64_t heap_peak_bytes() { return peak.load(std::memory_order_relaxed); }
 void reset_heap_peak() {
   peak.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
+void observe_allocations(AllocationObserver o) { observer.store(o, std::memory_order_relaxed); }
 
 }  // namespace glint::testing
