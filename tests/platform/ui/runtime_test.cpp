@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/allocation_count.hpp"
 #include "worker_gate.hpp"
 
 namespace glint::ui {
@@ -161,6 +162,31 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   runtime.push(here("y"));
   runtime.process();
   EXPECT_FALSE(runtime.subscription().wants_frames());
+}
+
+// Once its lists have grown, the runtime handles a frame's message without allocating: the queue,
+// the inbox and the subscription that the update is followed by reuse what they hold.
+TEST(Runtime, AMessageOfAWarmRuntimeIsHandledWithoutAllocating) {
+  Executor executor(1, 1);
+  Runtime<int, Msg> runtime(
+      executor, 0,
+      [](int& n, Msg) {
+        ++n;
+        return T::none();
+      },
+      [](const int&) {
+        return Subscription<Msg>::batch(
+            {Subscription<Msg>::frames([](Instant) { return here("tick"); }),
+             Subscription<Msg>::key_presses([](const KeyPressed&) { return std::optional<Msg>(); }),
+             Subscription<Msg>::resizes([](Size) { return here("resized"); })});
+      });
+  runtime.push(here("first"));
+  runtime.process();
+  const long before = glint::testing::heap_allocations();
+  runtime.push(here("tick"));
+  EXPECT_EQ(runtime.process(), 1u);
+  EXPECT_EQ(glint::testing::heap_allocations() - before, 0);
+  EXPECT_EQ(runtime.subscription().sources().size(), 3u);
 }
 
 // A task whose work throws ends there: no message, the rest of its chain dropped, and the other
