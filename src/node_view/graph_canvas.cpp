@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "core/overloaded.hpp"
-#include "nodes/graph/elements/hit_region.hpp"
 #include "node_view/port_positions.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/graph/elements/hit_region.hpp"
 #include "scene/timed_text_overlay.hpp"
 
 namespace glint::nodes {

@@ -11,6 +11,7 @@
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/flex.hpp"
 #include "platform/ui/widgets/responsive.hpp"
+#include "platform/ui/widgets/shader.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
 #include "platform/ui/widgets/text.hpp"
@@ -309,6 +310,43 @@ TEST_F(WidgetsTest, AWidgetIdKeepsItsStateAndNamesItsLayoutNode) {
   UserInterface<M> renamed(view("other"), state, *ctx, {400, 300});
   EXPECT_NE(state.state.get(), first) << "another id starts afresh";
   EXPECT_NE(renamed.layout().find("other"), nullptr);
+}
+
+// A primitive that counts the frames it was filled for.
+struct Filled final : ShaderPrimitive {
+  int frames = 0;
+  void prepare(const PrepareInput&) override {}
+  void render(const RenderInput&) override {}
+};
+class Refilling final : public ShaderProgram<M> {
+ public:
+  std::shared_ptr<ShaderPrimitive> draw(Cursor, Rectangle) const override {
+    return std::make_shared<Filled>();
+  }
+  void redraw(Cursor, Rectangle, std::shared_ptr<ShaderPrimitive>& kept) const override {
+    ++reusable_primitive<Filled>(kept).frames;
+  }
+};
+
+// A shader widget's primitive is filled again in the views that follow, unless a draw list still
+// holds it: then the new frame gets a primitive of its own and the list keeps what it showed.
+TEST_F(WidgetsTest, AShaderPrimitiveIsFilledAgainOnlyWhenNoListHoldsIt) {
+  DrawList list;
+  auto frame = [&] {
+    UserInterface<M> ui(shader<M>(Refilling{}), state, *ctx, {40, 30});
+    ui.draw(list, Cursor::unavailable());
+    return static_cast<const Filled*>(std::get<CustomItem>(list.items().at(0)).primitive);
+  };
+  const Filled* first = frame();
+  EXPECT_EQ(first->frames, 1);
+  EXPECT_EQ(frame(), first);
+  EXPECT_EQ(first->frames, 2);
+  const DrawList held = list;
+  const Filled* third = frame();
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third->frames, 1);
+  EXPECT_EQ(std::get<CustomItem>(held.items().at(0)).primitive, first);
+  EXPECT_EQ(first->frames, 2);
 }
 
 }  // namespace
