@@ -16,6 +16,7 @@
 #include "platform/ui/widgets/stack.hpp"
 #include "platform/ui/widgets/text.hpp"
 #include "platform/ui/widgets/text_editor.hpp"
+#include "support/allocation_count.hpp"
 #include "test_fonts.hpp"
 
 namespace glint::ui {
@@ -347,6 +348,48 @@ TEST_F(WidgetsTest, AShaderPrimitiveIsFilledAgainOnlyWhenNoListHoldsIt) {
   EXPECT_EQ(third->frames, 1);
   EXPECT_EQ(std::get<CustomItem>(held.items().at(0)).primitive, first);
   EXPECT_EQ(first->frames, 2);
+}
+
+// A canvas that paints a quad and a text longer than a string holds in place.
+class Painted final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor cursor) const override {
+    Frame frame(ctx, bounds.size());
+    paint(frame, bounds, cursor);
+    std::vector<Geometry> frames;
+    frames.push_back(frame.into_geometry());
+    return frames;
+  }
+  void paint(Frame& frame, Rectangle, Cursor) const override {
+    frame.fill_rectangle({1, 2}, {30, 40}, Color::white());
+    frame.fill_text("a text longer than any string keeps in place", {5, 5}, Color::white(),
+                    frame.text_style(testing::light_font(), 20, 1.2f, 300));
+  }
+};
+
+// Drawn again and again into the same list, a view of a canvas and a highlighted editor comes to
+// allocate nothing: the list keeps its texts' storage, the editor its highlighting.
+TEST_F(WidgetsTest, AViewDrawnAgainIntoItsListAllocatesNothing) {
+  const EditorContent source("fn main() { let x = 1.0; } // a comment");
+  auto view = [&] {
+    Row<M> row;
+    row.push(canvas<M>(Painted{}));
+    row.push(TextEditor<M>(source).highlight("wgsl", HighlightTheme::Base16OceanDark, 0.5f));
+    return Element<M>(std::move(row));
+  };
+  DrawList list;
+  // The second frame takes the storage of the first one's texts into the list.
+  for (int i = 0; i < 2; ++i)
+    UserInterface<M>(view(), state, *ctx, {400, 300}).draw(list, Cursor::unavailable());
+  UserInterface<M> again(view(), state, *ctx, {400, 300});
+  const long before = glint::testing::heap_allocations();
+  again.draw(list, Cursor::unavailable());
+  EXPECT_EQ(glint::testing::heap_allocations() - before, 0);
+  std::vector<std::string> texts;
+  for (const DrawItem& item : list.items())
+    if (auto* t = std::get_if<TextItem>(&item)) texts.push_back(t->content);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a text longer than any string keeps in place",
+                                             "fn main() { let x = 1.0; } // a comment"}));
 }
 
 }  // namespace
