@@ -143,18 +143,18 @@ TEST(Runtime, AWindowModeAskedForBeforeThereIsAWindowIsAppliedWhenItComes) {
   EXPECT_EQ(events, (std::vector<std::string>{"fullscreen", "windowed"}));
 }
 
+// An update that counts the messages.
+T count(int& n, Msg) {
+  ++n;
+  return T::none();
+}
+
 TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   Executor executor(1, 1);
-  Runtime<int, Msg> runtime(
-      executor, 0,
-      [](int& n, Msg) {
-        ++n;
-        return T::none();
-      },
-      [](const int& n) {
-        if (n % 2 == 1) return Subscription<Msg>::frames([](Instant) { return here("tick"); });
-        return Subscription<Msg>::none();
-      });
+  Runtime<int, Msg> runtime(executor, 0, count, [](const int& n) {
+    if (n % 2 == 1) return Subscription<Msg>::frames([](Instant) { return here("tick"); });
+    return Subscription<Msg>::none();
+  });
   EXPECT_FALSE(runtime.subscription().wants_frames());
   runtime.push(here("x"));
   runtime.process();
@@ -168,18 +168,12 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
 // the inbox and the subscription that the update is followed by reuse what they hold.
 TEST(Runtime, AMessageOfAWarmRuntimeIsHandledWithoutAllocating) {
   Executor executor(1, 1);
-  Runtime<int, Msg> runtime(
-      executor, 0,
-      [](int& n, Msg) {
-        ++n;
-        return T::none();
-      },
-      [](const int&) {
-        return Subscription<Msg>::batch(
-            {Subscription<Msg>::frames([](Instant) { return here("tick"); }),
-             Subscription<Msg>::key_presses([](const KeyPressed&) { return std::optional<Msg>(); }),
-             Subscription<Msg>::resizes([](Size) { return here("resized"); })});
-      });
+  Runtime<int, Msg> runtime(executor, 0, count, [](const int&) {
+    return Subscription<Msg>::batch(
+        {Subscription<Msg>::frames([](Instant) { return here("tick"); }),
+         Subscription<Msg>::key_presses([](const KeyPressed&) { return std::optional<Msg>(); }),
+         Subscription<Msg>::resizes([](Size) { return here("resized"); })});
+  });
   runtime.push(here("first"));
   runtime.process();
   const long before = glint::testing::heap_allocations();

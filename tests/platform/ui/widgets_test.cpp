@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/user_interface.hpp"
+#include "platform/ui/wgsl_highlighter.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
@@ -390,6 +391,35 @@ TEST_F(WidgetsTest, AViewDrawnAgainIntoItsListAllocatesNothing) {
     if (auto* t = std::get_if<TextItem>(&item)) texts.push_back(t->content);
   EXPECT_EQ(texts, (std::vector<std::string>{"a text longer than any string keeps in place",
                                              "fn main() { let x = 1.0; } // a comment"}));
+}
+
+// The editor's highlighting follows its content and its alpha from frame to frame.
+TEST_F(WidgetsTest, AnEditorsHighlightingFollowsItsContentAndAlpha) {
+  const EditorContent first("fn f() { return 1; }");
+  const EditorContent second("let x = vec4f(2.0); // done");
+  const struct {
+    const EditorContent* content;
+    float alpha;
+  } frames[] = {
+      {&first, 1.0f}, {&first, 0.25f}, {&second, 0.25f}, {&second, 0.75f}, {&first, 0.75f}};
+  DrawList list;
+  for (const auto& f : frames) {
+    UserInterface<M>(
+        TextEditor<M>(*f.content).highlight("wgsl", HighlightTheme::Base16OceanDark, f.alpha),
+        state, *ctx, {400, 300})
+        .draw(list, Cursor::unavailable());
+    const TextItem* text = nullptr;
+    for (const DrawItem& item : list.items())
+      if (auto* t = std::get_if<TextItem>(&item)) text = t;
+    ASSERT_NE(text, nullptr);
+    const std::vector<ColorSpan> want = highlight_wgsl(f.content->text(), f.alpha);
+    ASSERT_EQ(text->spans.size(), want.size()) << f.content->text() << " " << f.alpha;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(text->spans[i].begin, want[i].begin);
+      EXPECT_EQ(text->spans[i].end, want[i].end);
+      EXPECT_EQ(text->spans[i].color, want[i].color) << f.content->text() << " " << f.alpha;
+    }
+  }
 }
 
 }  // namespace

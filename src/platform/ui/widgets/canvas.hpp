@@ -112,8 +112,8 @@ class Frame {
     }
     geometry_.items.push_back(TextItem{std::string(content), style, position, color, {}, {}});
   }
-  // The style fill_text(CanvasText) sets a text of the font, size, line height, wrapping width and
-  // alignment in.
+  // The style in which fill_text(CanvasText) sets a text of this font, size, line height,
+  // wrapping width and alignment.
   text::TextStyle text_style(const Font& font, float size, float line_height, float max_width,
                              text::HorizontalAlign align_x = text::HorizontalAlign::Left,
                              text::VerticalAlign align_y = text::VerticalAlign::Top) const {

@@ -144,12 +144,11 @@ class TextEditor final : public Widget<Message> {
                                 {}});
       }
     }
-    if (highlight_ && s.spans_of != content_.identity()) {
-      s.highlighted = highlight_wgsl(content_.text(), 1.0f);
-      s.spans_of = content_.identity();
-      s.spans_alpha = -1;
-    }
-    if (highlight_ && s.spans_alpha != alpha_) {
+    if (highlight_ && (s.spans_of != content_.identity() || s.spans_alpha != alpha_)) {
+      if (s.spans_of != content_.identity()) {
+        s.highlighted = highlight_wgsl(content_.text(), 1.0f);
+        s.spans_of = content_.identity();
+      }
       s.spans = s.highlighted;
       for (ColorSpan& span : s.spans) span.color.a *= alpha_;
       s.spans_alpha = alpha_;
