@@ -9,13 +9,13 @@
 // update, view and prepare and Dawn's recording of the passes. Inside the submission Dawn's
 // OpenGL back end replays the frame into the driver, where the software GPU shades the vertices
 // on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
-// is the wall time of the frame with every wait included. The
-// GPU's work is waited for after each frame, outside the timing. The growth of the live heap after
-// the first 30 frames is counted, and so are the heap allocations that Dawn makes inside the
-// submission. After the timed frames, the same frames are played again untimed with the call
-// stack of every heap allocation walked: those made while a function of Dawn's library is running
-// are Dawn's (the WebGPU implementation's own, from recording the passes to replaying them), the
-// rest are the program's own: "allocations/frame", of them those of the update apart.
+// is the wall time of the frame with every wait included. The GPU's work is waited for after each
+// frame, outside the timing. The growth of the live heap after the first 30 frames is counted,
+// and so are the heap allocations that Dawn makes inside the submission. After the timed frames
+// the same frames are played again, untimed, with the call stack of every heap allocation walked:
+// those made while a function of Dawn's library is running are Dawn's (the WebGPU
+// implementation's own, from recording the passes to replaying them), the rest are the program's
+// own, "allocations/frame", of them those of the update apart.
 // BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
 // BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
@@ -225,7 +225,7 @@ struct Running {
   // The view, its layout and draw list, every primitive's prepare, the recording and submission.
   void draw() { session->draw(target.view.get(), width, height); }
   // The frames of the second before `t`, so that the editor, the pipelines and the buffers are as
-  // they are while playing, and the GPU's work of them done.
+  // they are while playing; then the GPU's work of them is waited for.
   void play_up_to(Duration t) {
     for (Duration s = t - Duration::from_secs(1); s < t; s += frame_time) frame(s);
     context()->wait_idle();
