@@ -9,21 +9,29 @@
 // update, view and prepare and Dawn's recording of the passes. Inside the submission Dawn's
 // OpenGL back end replays the frame into the driver, where the software GPU shades the vertices
 // on the calling thread; that is the GPU's work, a counter of its own ("submit/frame (ms)"), as
-// is the wall time of the frame with every wait included. The
-// GPU's work is waited for after each frame, outside the timing. The heap allocations per frame
-// and the growth of the live heap after the first 30 frames are counted, with those of the update
-// and those that Dawn makes inside the submission apart.
+// is the wall time of the frame with every wait included. The GPU's work is waited for after each
+// frame, outside the timing. The growth of the live heap after the first 30 frames is counted,
+// and so are the heap allocations that Dawn makes inside the submission. After the timed frames
+// the same frames are played again, untimed, with the call stack of every heap allocation walked:
+// those made while a function of Dawn's library is running are Dawn's (the WebGPU
+// implementation's own, from recording the passes to replaying them), the rest are the program's
+// own, "allocations/frame", of them those of the update apart.
 // BM_StartToBegin: boot and the first precomputation of the whole track, until "begin" is offered.
 // BM_StructuralEdit: a node deleted while paused, up to the next frame drawn with the recompiled
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
 // precomputation, the scene shader's compilation and its pipeline); the precomputation itself
 // runs in the background and is BM_StartToBegin's larger part.
 #include <benchmark/benchmark.h>
+#include <link.h>
 #include <time.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "demo/demo.hpp"
 #include "demo/settings.hpp"
@@ -59,6 +67,63 @@ extern "C" void __wrap_wgpuQueueSubmit(WGPUQueue queue, size_t count,
                                std::memory_order_relaxed);
   submit_nanos.fetch_add((thread_cpu_time() - begin).count(), std::memory_order_relaxed);
 }
+
+// Whose the heap allocations are: Dawn's, made while a function of its library is on the call
+// stack, or the program's own.
+namespace attribution {
+
+struct Segment {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+// Where Dawn's library is loaded; filled in before the observing starts.
+std::vector<Segment> dawn_segments;
+std::atomic<std::int64_t> dawn{0};
+std::atomic<std::int64_t> own{0};
+
+// The loaded segments of the shared library whose path contains `name`.
+std::vector<Segment> segments_of(std::string_view name) {
+  struct Search {
+    std::string_view name;
+    std::vector<Segment> found;
+  } search{name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto& s = *static_cast<Search*>(data);
+        if (info->dlpi_name == nullptr ||
+            std::string_view(info->dlpi_name).find(s.name) == std::string_view::npos)
+          return 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type != PT_LOAD) continue;
+          const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+          s.found.push_back({begin, begin + header.p_memsz});
+        }
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+
+// Stops the walk at the first return address inside Dawn.
+_Unwind_Reason_Code find_dawn(_Unwind_Context* context, void* found) {
+  const std::uintptr_t address = _Unwind_GetIP(context);
+  for (const Segment& s : dawn_segments) {
+    if (address >= s.begin && address < s.end) {
+      *static_cast<bool*>(found) = true;
+      return _URC_NORMAL_STOP;
+    }
+  }
+  return _URC_NO_REASON;
+}
+
+void count_allocation() {
+  bool in_dawn = false;
+  _Unwind_Backtrace(find_dawn, &in_dawn);
+  (in_dawn ? dawn : own).fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace attribution
 
 namespace glint::demo {
 namespace {
@@ -159,55 +224,80 @@ struct Running {
   }
   // The view, its layout and draw list, every primitive's prepare, the recording and submission.
   void draw() { session->draw(target.view.get(), width, height); }
+  // The frames of the second before `t`, so that the editor, the pipelines and the buffers are as
+  // they are while playing; then the GPU's work of them is waited for.
+  void play_up_to(Duration t) {
+    for (Duration s = t - Duration::from_secs(1); s < t; s += frame_time) frame(s);
+    context()->wait_idle();
+  }
 };
 
 void BM_TickFrame(benchmark::State& state) {
   Running app;
   const Duration start =
       time_of(busiest_tick(app.demo().animated_editor.animation, app.demo().song_length));
-  // The frames of the second before it, so that the editor, the pipelines and the buffers are
-  // as they are while playing. The timed frames play on from there (going round the same
-  // stretch would rebuild the shaders at every jump back).
-  for (Duration t = start - Duration::from_secs(1); t < start; t += frame_time) app.frame(t);
-  context()->wait_idle();
+  // The timed frames play on from the second before (going round the same stretch would rebuild
+  // the shaders at every jump back).
+  app.play_up_to(start);
 
   // The live heap after the first 30 timed frames against the end: what the later frames keep.
   constexpr std::uint64_t round = 30;
   std::uint64_t frames = 0;
-  std::int64_t counted = 0, in_update = 0;
   std::int64_t live_after_first_round = 0;
   double wall = 0;
   const std::int64_t submit_before = submit_nanos.load();
   const std::int64_t submit_allocations_before = submit_allocations.load();
   for (auto _ : state) {
     const Duration t = start + frame_time * frames;
-    const std::int64_t a0 = glint::testing::heap_allocations();
     const auto wall_begin = std::chrono::steady_clock::now();
     const std::int64_t submit0 = submit_nanos.load();
     const auto begin = thread_cpu_time();
     app.update(t);
-    const std::int64_t a1 = glint::testing::heap_allocations();
     app.draw();
     const auto end = thread_cpu_time();
     const std::chrono::nanoseconds submitted(submit_nanos.load() - submit0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_begin).count();
-    counted += glint::testing::heap_allocations() - a0;
-    in_update += a1 - a0;
     state.SetIterationTime(std::chrono::duration<double>(end - begin - submitted).count());
     context()->wait_idle();
     if (++frames == round) live_after_first_round = glint::testing::heap_live_bytes();
   }
+  const std::int64_t live_at_end = glint::testing::heap_live_bytes();
+  const double submit = double(submit_nanos.load() - submit_before) * 1e-9;
+  const std::int64_t submit_allocations_counted =
+      submit_allocations.load() - submit_allocations_before;
+
+  // The timed frames again, untimed, with the allocations attributed: the editor goes back to the
+  // second before them (its graph and shader are rebuilt once, on the way back) and plays up to
+  // them as before.
+  const std::uint64_t attributed = frames;
+  app.play_up_to(start);
+  attribution::dawn_segments = attribution::segments_of("libwebgpu_wrapper.so");
+  if (attribution::dawn_segments.empty()) std::abort();
+  std::int64_t own_in_update = 0;
+  const std::int64_t own_before = attribution::own.load(), dawn_before = attribution::dawn.load();
+  for (std::uint64_t i = 0; i < attributed; ++i) {
+    const Duration t = start + frame_time * i;
+    glint::testing::observe_allocations(attribution::count_allocation);
+    const std::int64_t own0 = attribution::own.load();
+    app.update(t);
+    own_in_update += attribution::own.load() - own0;
+    app.draw();
+    glint::testing::observe_allocations(nullptr);
+    context()->wait_idle();
+  }
   const Demo& demo = app.demo();
-  state.counters["allocations/frame"] = double(counted) / double(frames);
-  // Of those, in the update (Tick and follow-ups) and in Dawn's replay of the frame (submit).
-  state.counters["update allocations/frame"] = double(in_update) / double(frames);
-  state.counters["submit allocations/frame"] =
-      double(submit_allocations.load() - submit_allocations_before) / double(frames);
+  // The program's own allocations, of them those of the update (Tick and follow-ups); Dawn's, of
+  // them those of its replay of the frame (submit, counted over the timed frames).
+  state.counters["allocations/frame"] =
+      double(attribution::own.load() - own_before) / double(attributed);
+  state.counters["update allocations/frame"] = double(own_in_update) / double(attributed);
+  state.counters["Dawn allocations/frame"] =
+      double(attribution::dawn.load() - dawn_before) / double(attributed);
+  state.counters["submit allocations/frame"] = double(submit_allocations_counted) / double(frames);
   if (frames > round) {
     state.counters["live heap growth/frame (B)"] =
-        double(glint::testing::heap_live_bytes() - live_after_first_round) / double(frames - round);
+        double(live_at_end - live_after_first_round) / double(frames - round);
   }
-  const double submit = double(submit_nanos.load() - submit_before) * 1e-9;
   state.counters["wall/frame (ms)"] = 1000.0 * wall / double(frames);
   state.counters["submit/frame (ms)"] = 1000.0 * submit / double(frames);
   state.counters["at (s)"] = start.as_secs_f64();

@@ -58,7 +58,7 @@ struct Arms {
   // The editor graph at t, with the node kinds the goals reached by then unlock; the scene
   // follows with new code when nodes or links came or went, else with the literals only.
   Task advance_to(Duration t) {
-    demo.animated_editor.editor.menu = unlocked_functions(demo.goals, t);
+    update_unlocked_functions(demo.goals, t, demo.animated_editor.editor.menu);
     if (std::optional<CompiledGraph> code = glint::advance_to(demo.animated_editor, t))
       return Task::done(message::ShaderChanged{std::move(code->shader)});
     return Task::done(message::RefreshLiterals{});
@@ -109,7 +109,7 @@ struct Arms {
   }
 
   Task operator()(message::RefreshLiterals) {
-    demo.scene.literals = collect_literals(demo.animated_editor.editor.graph);
+    collect_literals(demo.animated_editor.editor.graph, demo.scene.literals);
     refresh();
     return Task::none();
   }
@@ -120,7 +120,7 @@ struct Arms {
       print_line("Shader compilation error: " + compiled.error());
     demo.shader_text = ui::EditorContent(std::move(m.wgsl));
     update_scene_at(demo.scene_sources(), demo.scene, t);
-    demo.scene.literals = collect_literals(demo.animated_editor.editor.graph);
+    collect_literals(demo.animated_editor.editor.graph, demo.scene.literals);
     return Task::none();
   }
 

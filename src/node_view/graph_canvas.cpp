@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "core/overloaded.hpp"
-#include "nodes/graph/elements/hit_region.hpp"
 #include "node_view/port_positions.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/graph/elements/hit_region.hpp"
 #include "scene/timed_text_overlay.hpp"
 
 namespace glint::nodes {
@@ -61,13 +61,13 @@ struct Pixels {
   }
 };
 
-ui::CanvasText text_at(std::string content, ui::Point at, ui::Font font, float size,
+ui::CanvasText text_at(std::string content, ui::Point at, const ui::Font& font, float size,
                        ui::Color color, HorizontalAlign x, VerticalAlign y,
                        float max_width = text::kUnbounded) {
   return ui::CanvasText{.content = std::move(content),
                         .position = at,
                         .color = color,
-                        .font = std::move(font),
+                        .font = font,
                         .size = size,
                         .line_height = line_height,
                         .max_width = max_width,
@@ -171,13 +171,15 @@ std::string format_literal(float value) {
   return std::string(buffer, error == std::errc{} ? end : buffer);
 }
 
-std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame_size,
-                                        std::optional<LabelTarget> target) {
+namespace {
+
+// Calls `f` with each literal label of node_labels, in its order.
+template <class F>
+void for_each_node_label(const NodeEditor& editor, ui::Size frame_size,
+                         std::optional<LabelTarget> target, F&& f) {
   const Pixels px{editor, {frame_size.width, frame_size.height}};
   const float size = label_size / editor.zoom;
   const auto& graph = editor.graph.stable_graph();
-  std::vector<ui::CanvasText> labels;
-  labels.reserve(graph.node_count() * 2);
   for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
     const EditorNode* node = graph.node_weight(n);
     if (node == nullptr) continue;
@@ -185,12 +187,22 @@ std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame
       if (editor.graph.incoming_link(n, i)) continue;
       const bool targeted = target && target->node == n && target->socket == i;
       if (targeted && target->treatment == LabelTreatment::Hidden) continue;
-      labels.push_back(text_at(format_literal(node->sockets[i].literal),
-                               px(port_positions::input(*node, i) + label_offset),
-                               targeted ? scene::bold_font() : scene::light_font(), size, white,
-                               HorizontalAlign::Right, VerticalAlign::Center));
+      f(text_at(format_literal(node->sockets[i].literal),
+                px(port_positions::input(*node, i) + label_offset),
+                targeted ? scene::bold_font() : scene::light_font(), size, white,
+                HorizontalAlign::Right, VerticalAlign::Center));
     }
   }
+}
+
+}  // namespace
+
+std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame_size,
+                                        std::optional<LabelTarget> target) {
+  std::vector<ui::CanvasText> labels;
+  labels.reserve(editor.graph.stable_graph().node_count() * 2);
+  for_each_node_label(editor, frame_size, target,
+                      [&](ui::CanvasText&& label) { labels.push_back(std::move(label)); });
   return labels;
 }
 
@@ -213,13 +225,20 @@ void help_box(ui::Frame& frame, Vec2 anchor, ShaderFunction kind) {
 }
 
 std::vector<ui::Geometry> GraphCanvas::draw(ui::Context& ctx, ui::Rectangle bounds,
-                                            ui::Cursor) const {
-  const NodeEditor& editor = editor_->editor;
+                                            ui::Cursor cursor) const {
   ui::Frame frame(ctx, bounds.size());
+  paint(frame, bounds, cursor);
+  std::vector<ui::Geometry> frames;
+  frames.push_back(frame.into_geometry());
+  return frames;
+}
+
+void GraphCanvas::paint(ui::Frame& frame, ui::Rectangle, ui::Cursor) const {
+  const NodeEditor& editor = editor_->editor;
   const Pixels px{editor, {frame.width(), frame.height()}};
 
-  for (ui::CanvasText& label : node_labels(editor, frame.size(), label_target(editor.interaction)))
-    frame.fill_text(std::move(label));
+  for_each_node_label(editor, frame.size(), label_target(editor.interaction),
+                      [&](ui::CanvasText&& label) { frame.fill_text(std::move(label)); });
   if (const auto* over = std::get_if<OverNode>(&editor.interaction))
     draw_node_help(frame, editor, *over, px);
   if (const auto* entry = std::get_if<OverMenuEntry>(&editor.interaction)) {
@@ -239,7 +258,6 @@ std::vector<ui::Geometry> GraphCanvas::draw(ui::Context& ctx, ui::Rectangle boun
     scene::draw_timed_text(frame, editor_->playback_time, text, frame.width(), timed_text_margin,
                            text.title_font);
   }
-  return {frame.into_geometry()};
 }
 
 std::optional<CanvasMessage> GraphCanvas::update(const ui::Event& event, ui::Rectangle bounds,

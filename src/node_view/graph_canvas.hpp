@@ -71,6 +71,7 @@ class GraphCanvas final : public ui::CanvasProgram<CanvasMessage> {
 
   std::vector<ui::Geometry> draw(ui::Context& ctx, ui::Rectangle bounds,
                                  ui::Cursor cursor) const override;
+  void paint(ui::Frame& frame, ui::Rectangle bounds, ui::Cursor cursor) const override;
   std::optional<CanvasMessage> update(const ui::Event& event, ui::Rectangle bounds,
                                       ui::Cursor cursor) override;
   ui::CursorShape mouse_interaction(ui::Rectangle bounds, ui::Cursor cursor) const override;

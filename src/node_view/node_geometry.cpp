@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "core/duration.hpp"
-#include "nodes/editor/view_coordinates.hpp"
 #include "node_view/port_positions.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 
 namespace glint::nodes {
 namespace {
@@ -85,6 +85,14 @@ Vec2 animated_view_point(const NodeEditor& editor, float aspect, std::size_t slo
 std::vector<NodeInstance> collect_node_instances(const NodeEditor& editor, float aspect,
                                                  std::chrono::steady_clock::time_point now) {
   std::vector<NodeInstance> out;
+  collect_node_instances(editor, aspect, now, out);
+  return out;
+}
+
+void collect_node_instances(const NodeEditor& editor, float aspect,
+                            std::chrono::steady_clock::time_point now,
+                            std::vector<NodeInstance>& out) {
+  out.clear();
   out.reserve(at_least_four(editor.graph.stable_graph().node_count() + editor.menu.size()));
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
     const KindColours& colours = colours_of(node.function);
@@ -105,15 +113,20 @@ std::vector<NodeInstance> collect_node_instances(const NodeEditor& editor, float
                    .colour_main = colours.main,
                    .colour_body = colours.body});
   }
-  return out;
 }
 
 std::vector<SocketInstance> collect_socket_instances(const NodeEditor& editor) {
+  std::vector<SocketInstance> out;
+  collect_socket_instances(editor, out);
+  return out;
+}
+
+void collect_socket_instances(const NodeEditor& editor, std::vector<SocketInstance>& out) {
   std::size_t count = 0;
   for_each_live_node(editor.graph, [&](NodeIndex, const EditorNode& node) {
     count += node.sockets.size() + (node.function == ShaderFunction::Output ? 0 : 1);
   });
-  std::vector<SocketInstance> out;
+  out.clear();
   out.reserve(at_least_four(count));
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
     for (std::uint32_t s = 0; s < node.sockets.size(); ++s) {
@@ -125,13 +138,19 @@ std::vector<SocketInstance> collect_socket_instances(const NodeEditor& editor) {
       out.push_back({*port, output_socket_highlight(editor, n)});
     }
   });
-  return out;
 }
 
 std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
                                                        std::chrono::steady_clock::time_point now) {
-  const auto order = graph.graph.topological_order();
   std::vector<PreviewInstance> out;
+  collect_preview_instances(graph, now, out);
+  return out;
+}
+
+void collect_preview_instances(const EditorGraph& graph, std::chrono::steady_clock::time_point now,
+                               std::vector<PreviewInstance>& out) {
+  const auto order = graph.graph.topological_order();
+  out.clear();
   out.reserve(at_least_four(order.size()));
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     const EditorNode* node = graph.node(order[k]);
@@ -140,29 +159,33 @@ std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
     if (!(visibility > 0.4f)) continue;
     out.push_back({node->position, k, visibility});
   }
-  return out;
 }
 
 SymbolVariants collect_symbol_instances(const NodeEditor& editor, float aspect) {
+  SymbolVariants variants;
+  collect_symbol_instances(editor, aspect, variants);
+  return variants;
+}
+
+void collect_symbol_instances(const NodeEditor& editor, float aspect, SymbolVariants& out) {
   std::array<std::size_t, shader_function_count> counts{};
   for_each_live_node(editor.graph,
                      [&](NodeIndex, const EditorNode& node) { ++counts[index_of(node.function)]; });
   for (ShaderFunction kind : editor.menu) ++counts[index_of(kind)];
-  SymbolVariants variants;
   for (std::size_t k = 0; k < shader_function_count; ++k) {
-    if (counts[k] != 0) variants[k].reserve(counts[k]);
+    out[k].clear();
+    if (counts[k] != 0) out[k].reserve(counts[k]);
   }
   for_each_live_node(editor.graph, [&](NodeIndex n, const EditorNode& node) {
-    variants[index_of(node.function)].push_back(
+    out[index_of(node.function)].push_back(
         {.position = node.position, .selected = node_highlight(editor, n), .menu = 0.0f});
   });
   std::size_t slot = 0;
   for (ShaderFunction kind : editor.menu) {
-    variants[index_of(kind)].push_back({.position = animated_view_point(editor, aspect, slot++),
-                                        .selected = menu_entry_highlight(editor, kind),
-                                        .menu = 1.0f});
+    out[index_of(kind)].push_back({.position = animated_view_point(editor, aspect, slot++),
+                                   .selected = menu_entry_highlight(editor, kind),
+                                   .menu = 1.0f});
   }
-  return variants;
 }
 
 }  // namespace glint::nodes

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "core/vec2.hpp"
+#include "node_view/pipeline/instances.hpp"
 #include "nodes/editor/node_editor.hpp"
 #include "nodes/graph/editor_graph.hpp"
 #include "nodes/graph/elements/shader_function.hpp"
-#include "node_view/pipeline/instances.hpp"
 
 namespace glint::nodes {
+
+// Each list below is made either as a new list or into `out`, replacing what it held in the
+// storage it has (the lists of a frame drawn every frame allocate nothing once they have grown).
 
 // The two colours of each kind's body (`colour_main`, `colour_body`), indexed by the kind.
 struct KindColours {
@@ -57,18 +60,25 @@ Vec2 animated_view_point(const NodeEditor& editor, float aspect, std::size_t slo
 // One body per live node in node index order, then one per menu entry in menu order.
 std::vector<NodeInstance> collect_node_instances(const NodeEditor& editor, float aspect,
                                                  std::chrono::steady_clock::time_point now);
+void collect_node_instances(const NodeEditor& editor, float aspect,
+                            std::chrono::steady_clock::time_point now,
+                            std::vector<NodeInstance>& out);
 
 // Every input socket of every live node (node index order, then socket order), then the output
 // socket of every live node that has one.
 std::vector<SocketInstance> collect_socket_instances(const NodeEditor& editor);
+void collect_socket_instances(const NodeEditor& editor, std::vector<SocketInstance>& out);
 
 // A preview for each node, in topological order, whose preview is more than 0.4 open; `node` is
 // the node's place in that order, counting the nodes without a preview too.
 std::vector<PreviewInstance> collect_preview_instances(const EditorGraph& graph,
                                                        std::chrono::steady_clock::time_point now);
+void collect_preview_instances(const EditorGraph& graph, std::chrono::steady_clock::time_point now,
+                               std::vector<PreviewInstance>& out);
 
 // The symbols of the live nodes (node index order) and then of the menu entries, one list per
 // kind in kind order.
 SymbolVariants collect_symbol_instances(const NodeEditor& editor, float aspect);
+void collect_symbol_instances(const NodeEditor& editor, float aspect, SymbolVariants& out);
 
 }  // namespace glint::nodes

@@ -40,17 +40,24 @@ void for_each_noodle(const EditorGraph& graph, LinkIndex moving, Vec2 point, F&&
   }
 }
 
-// The segments of every link, then those of `extra` (when given), in a list allocated once.
-std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
-                                const Noodle* extra) {
+// The segments of every link, then those of `extra` (when given), into `out`, which grows at
+// most once.
+void links(const EditorGraph& graph, LinkIndex moving, Vec2 point, const Noodle* extra,
+           std::vector<LinkInstance>& out) {
   std::size_t count = extra != nullptr ? drawn_segments(*extra) : 0;
   for_each_noodle(graph, moving, point,
                   [&](const Noodle& noodle) { count += drawn_segments(noodle); });
-  std::vector<LinkInstance> out;
+  out.clear();
   out.reserve(std::clamp<std::size_t>(count, 4, link_list_limit));
   for_each_noodle(graph, moving, point,
                   [&](const Noodle& noodle) { noodle_segments(noodle, out); });
   if (extra != nullptr) noodle_segments(*extra, out);
+}
+
+std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
+                                const Noodle* extra) {
+  std::vector<LinkInstance> out;
+  links(graph, moving, point, extra, out);
   return out;
 }
 
@@ -137,6 +144,20 @@ std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& g
 std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& graph,
                                                             const Noodle& dummy) {
   return links(graph, no_index, {}, &dummy);
+}
+
+void collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out) {
+  links(graph, no_index, {}, nullptr, out);
+}
+
+void collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving, Vec2 point,
+                                       std::vector<LinkInstance>& out) {
+  links(graph, moving, point, nullptr, out);
+}
+
+void collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
+                                       std::vector<LinkInstance>& out) {
+  links(graph, no_index, {}, &dummy, out);
 }
 
 }  // namespace glint::nodes

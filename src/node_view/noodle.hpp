@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/vec2.hpp"
-#include "nodes/graph/editor_graph.hpp"
 #include "node_view/pipeline/instances.hpp"
+#include "nodes/graph/editor_graph.hpp"
 
 namespace glint::nodes {
 
@@ -80,5 +80,11 @@ std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& g
 // As above, followed by the segments of a link being drawn that does not exist yet.
 std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& graph,
                                                             const Noodle& dummy);
+// The three above into `out`, replacing what it held in the storage it has.
+void collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out);
+void collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving, Vec2 point,
+                                       std::vector<LinkInstance>& out);
+void collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
+                                       std::vector<LinkInstance>& out);
 
 }  // namespace glint::nodes

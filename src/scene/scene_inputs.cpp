@@ -74,21 +74,28 @@ void update_scene_at(const SceneSources& sources, Scene& scene, Duration t) {
       bones.push_back(bone);
   }
 
-  const std::vector<Instance> goals = goal_effect_instances(sources.goals, t);
-  scene.update(uniforms, goals, std::span<const Bone>(bones.data(), bones.size()), std::nullopt,
+  scene.update(uniforms, {}, std::span<const Bone>(bones.data(), bones.size()), std::nullopt,
                std::uint32_t(sources.walkers.size()));
+  // The rings go straight into the scene's own list, whose storage serves every frame.
+  goal_effect_instances(sources.goals, t, scene.goal_instances);
 }
 
 std::vector<Instance> goal_effect_instances(std::span<const GoalState> goals, Duration t) {
   std::vector<Instance> instances;
-  instances.reserve(goals.size());
+  goal_effect_instances(goals, t, instances);
+  return instances;
+}
+
+void goal_effect_instances(std::span<const GoalState> goals, Duration t,
+                           std::vector<Instance>& out) {
+  out.clear();
+  out.reserve(goals.size());
   for (const GoalState& goal : goals) {
     const float e = goal.reached ? std::min(1.0f, secs_f32(t - *goal.reached)) : 0.0f;
     const float s = 3.0f * e * e - 2.0f * e * e * e;
-    instances.push_back(
+    out.push_back(
         Instance{goal.position.x, goal.position.y, 0.04f + 0.02f * s, {0.5f, 1.0f - s, 0.5f}});
   }
-  return instances;
 }
 
 }  // namespace glint::scene

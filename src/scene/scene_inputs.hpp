@@ -25,12 +25,16 @@ struct SceneSources {
 
 // Hands the scene everything it shows at playback time t: the camera along its path, the tiles
 // grown in after the intro and shrunk back before the end, the light on the first walker, every
-// walker's bones and the goal rings. Allocates only the goal ring list. A zero step, no walker,
-// more than 16 walkers or a start step whose time does not fit a duration is a broken invariant.
+// walker's bones and the goal rings. Allocates nothing once the scene's goal ring list has held as
+// many rings. A zero step, no walker, more than 16 walkers or a start step whose time does not fit
+// a duration is a broken invariant.
 void update_scene_at(const SceneSources& sources, Scene& scene, Duration t);
 
 // One ring per goal, in goal order: green and 0.04 wide until reached, growing to 0.06 and
 // turning purple over the second after.
 std::vector<Instance> goal_effect_instances(std::span<const GoalState> goals, Duration t);
+// The same into `out`, replacing what it held in the storage it has.
+void goal_effect_instances(std::span<const GoalState> goals, Duration t,
+                           std::vector<Instance>& out);
 
 }  // namespace glint::scene

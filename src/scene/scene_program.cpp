@@ -14,17 +14,23 @@ float numeral_size(std::optional<Scene::Clock::time_point> start, Scene::Clock::
 
 std::shared_ptr<Primitive> draw_scene(const Scene& scene, Scene::Clock::time_point now) {
   auto primitive = std::make_shared<Primitive>();
-  primitive->uniforms = scene.uniforms;
-  primitive->uniforms.numeral_size = numeral_size(scene.numerals_start, now);
-  const std::size_t literal_count = std::min(scene.literals.size(), max_literals);
-  std::copy_n(scene.literals.begin(), literal_count, primitive->literals.begin());
-  primitive->literal_count = std::uint32_t(literal_count);
-  for (const Bone& bone : scene.bones) primitive->bones.push_back(bone);
-  primitive->frag_shader = scene.frag_shader;
-  primitive->goal_instances = scene.goal_instances;
-  primitive->scene_buffer_size = scene.scene_buffer_size;
-  primitive->visible_characters = scene.visible_characters;
+  draw_scene(scene, now, *primitive);
   return primitive;
+}
+
+void draw_scene(const Scene& scene, Scene::Clock::time_point now, Primitive& primitive) {
+  primitive.uniforms = scene.uniforms;
+  primitive.uniforms.numeral_size = numeral_size(scene.numerals_start, now);
+  const std::size_t literal_count = std::min(scene.literals.size(), max_literals);
+  primitive.literals.fill(0.0f);
+  std::copy_n(scene.literals.begin(), literal_count, primitive.literals.begin());
+  primitive.literal_count = std::uint32_t(literal_count);
+  primitive.bones.clear();
+  for (const Bone& bone : scene.bones) primitive.bones.push_back(bone);
+  primitive.frag_shader = scene.frag_shader;
+  primitive.goal_instances = scene.goal_instances;
+  primitive.scene_buffer_size = scene.scene_buffer_size;
+  primitive.visible_characters = scene.visible_characters;
 }
 
 }  // namespace glint::scene

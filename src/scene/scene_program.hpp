@@ -18,6 +18,8 @@ float numeral_size(std::optional<Scene::Clock::time_point> start, Scene::Clock::
 // module shared), goal rings, target size and character count, and its uniforms with
 // `numeral_size` taken from the numerals' clock (the stored value is ignored).
 std::shared_ptr<Primitive> draw_scene(const Scene& scene, Scene::Clock::time_point now);
+// The same into `primitive`, whatever it held, in the storage it has.
+void draw_scene(const Scene& scene, Scene::Clock::time_point now, Primitive& primitive);
 
 // The scene's shader-widget program. It only reads the scene.
 template <class Message>
@@ -27,6 +29,10 @@ class SceneProgram final : public ui::ShaderProgram<Message> {
 
   std::shared_ptr<ui::ShaderPrimitive> draw(ui::Cursor, ui::Rectangle) const override {
     return draw_scene(scene_, Scene::Clock::now());
+  }
+  void redraw(ui::Cursor, ui::Rectangle,
+              std::shared_ptr<ui::ShaderPrimitive>& kept) const override {
+    draw_scene(scene_, Scene::Clock::now(), ui::reusable_primitive<Primitive>(kept));
   }
 
  private:

@@ -10,9 +10,18 @@
 
 namespace glint::scene {
 
-ui::Font light_font() { return {"Inconsolata", text::Weight::Light}; }
-ui::Font bold_font() { return {"Inconsolata", text::Weight::Bold}; }
-ui::Font title_font() { return {"Major Mono Display", text::Weight::Normal}; }
+const ui::Font& light_font() {
+  static const ui::Font font{"Inconsolata", text::Weight::Light};
+  return font;
+}
+const ui::Font& bold_font() {
+  static const ui::Font font{"Inconsolata", text::Weight::Bold};
+  return font;
+}
+const ui::Font& title_font() {
+  static const ui::Font font{"Major Mono Display", text::Weight::Normal};
+  return font;
+}
 
 namespace {
 
@@ -96,13 +105,15 @@ std::string scramble_text(std::string_view text, std::size_t limit) {
 
 float measure_text_height(const ui::Frame& frame, std::string_view text, const ui::Font& font,
                           float size, float width) {
-  return frame.measure_text_height(text, font, size, timed_text::measured_line_height, width);
+  return frame
+      .measure_text(text, frame.text_style(font, size, timed_text::measured_line_height, width))
+      .height;
 }
 
 void draw_timed_text(ui::Frame& frame, Duration now, const TimedText& text, float frame_width,
                      float right_margin, bool title) {
   namespace tt = timed_text;
-  const ui::Font font = title ? title_font() : light_font();
+  const ui::Font& font = title ? title_font() : light_font();
   const float max_width = frame_width - right_margin - text.position.x;
   // Plain names rather than a structured binding: clang 14 cannot capture bindings in lambdas.
   const float r = text.colour[0];
@@ -110,15 +121,10 @@ void draw_timed_text(ui::Frame& frame, Duration now, const TimedText& text, floa
   const float b = text.colour[2];
   const float a = text.colour[3];
   const ui::Point at{text.position.x, text.position.y};
+  const text::TextStyle style = frame.text_style(font, tt::size, tt::line_height, max_width);
 
-  auto draw = [&](std::string content, float alpha) {
-    frame.fill_text(ui::CanvasText{.content = std::move(content),
-                                   .position = at,
-                                   .color = {r, g, b, alpha},
-                                   .font = font,
-                                   .size = tt::size,
-                                   .line_height = tt::line_height,
-                                   .max_width = max_width});
+  auto draw = [&](std::string_view content, float alpha) {
+    frame.fill_text(content, at, {r, g, b, alpha}, style);
   };
   auto backdrop = [&](float alpha) {
     const float height = measure_text_height(frame, text.content, font, tt::size, max_width);
@@ -143,7 +149,7 @@ void draw_timed_text(ui::Frame& frame, Duration now, const TimedText& text, floa
       const std::size_t n = saturating_count(std::floor(
           static_cast<float>(typed.as_nanos()) / static_cast<float>(tt::per_character.as_nanos())));
       draw(scramble_text(text.content, n), scrambled * a);
-      draw(std::string(first_characters(text.content, n)), a);
+      draw(first_characters(text.content, n), a);
     }
   } else if (now > text.appear) {
     const float s = ratio_f32(now - text.appear, tt::scramble_in);

@@ -14,9 +14,9 @@ namespace glint::scene {
 
 // The production's embedded fonts: Inconsolata Light (the default), Inconsolata Bold and the
 // title font, Major Mono Display.
-ui::Font light_font();
-ui::Font bold_font();
-ui::Font title_font();
+const ui::Font& light_font();
+const ui::Font& bold_font();
+const ui::Font& title_font();
 
 // How a timed text looks and moves.
 namespace timed_text {

@@ -178,9 +178,13 @@ TEST(UpdateSceneAt, GoalRingsComeFromTheGoalStates) {
   Inputs in;
   in.goals = {GoalState{ShaderFunction::Sin, ms(40'000), {1.0f, 2.0f}},
               GoalState{ShaderFunction::Add, std::nullopt, {3.0f, 4.0f}}};
-  const Scene scene = in.at(ms(40'500));
+  Scene scene = in.at(ms(40'500));
   EXPECT_EQ(scene.goal_instances, goal_effect_instances(in.goals, ms(40'500)));
   EXPECT_EQ(scene.goal_instances.size(), 2u);
+  // A scene that held more rings holds the new ones alone.
+  in.goals.pop_back();
+  update_scene_at(in.sources(), scene, ms(41'000));
+  EXPECT_EQ(scene.goal_instances, goal_effect_instances(in.goals, ms(41'000)));
 }
 
 struct RingCase {

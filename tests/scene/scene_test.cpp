@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -135,6 +136,34 @@ TEST_F(SceneState, TheFramePrimitiveCopiesTheSceneAndRunsTheNumeralClock) {
   ASSERT_TRUE(scene.set_shader(context(), cube_code(true)));
   EXPECT_NE(primitive->frag_shader.module, scene.frag_shader.module);
   EXPECT_TRUE(*primitive->frag_shader.module);
+}
+
+// Drawn into a primitive that held a frame of more literals and rings, the primitive is the one
+// drawn afresh, the slots past the literals included.
+TEST_F(SceneState, DrawnIntoAPrimitiveThatHeldAnotherFrameItIsTheFrameDrawnAfresh) {
+  auto made = make(cube_code(false));
+  ASSERT_TRUE(made) << made.error();
+  Scene& scene = *made;
+  scene.literals.assign(40, 3.0f);
+  scene.goal_instances = {{1, 2, 0.05f, {0.5f, 0.5f, 0.5f}}, {3, 4, 0.04f, {0.5f, 1, 0.5f}}};
+  scene.numerals_start = Scene::Clock::now() - 1s;
+  const auto now = Scene::Clock::now();
+  Primitive kept;
+  draw_scene(scene, now, kept);
+
+  scene.literals.assign(3, 1.0f);
+  scene.goal_instances.pop_back();
+  scene.numerals_start.reset();
+  scene.visible_characters = 2;
+  draw_scene(scene, now, kept);
+  const auto fresh = draw_scene(scene, now);
+  EXPECT_EQ(kept.uniforms, fresh->uniforms);
+  EXPECT_EQ(kept.literals, fresh->literals);
+  EXPECT_EQ(kept.literal_count, 3u);
+  EXPECT_TRUE(std::ranges::equal(kept.bones, fresh->bones));
+  EXPECT_EQ(kept.frag_shader.module, fresh->frag_shader.module);
+  EXPECT_EQ(kept.goal_instances, fresh->goal_instances);
+  EXPECT_EQ(kept.visible_characters, 2u);
 }
 
 TEST_F(SceneState, TheShaderProgramDrawsTheScenesPrimitive) {

@@ -32,6 +32,17 @@ Shard& shard() {
 std::atomic<bool> following_peak{false};
 std::atomic<std::int64_t> followed_live{0};
 std::atomic<std::int64_t> peak{0};
+std::atomic<glint::testing::AllocationObserver> observer{nullptr};
+// The calling thread is inside the observer.
+thread_local bool observing = false;
+
+void observe() {
+  const glint::testing::AllocationObserver o = observer.load(std::memory_order_relaxed);
+  if (o == nullptr || observing) return;
+  observing = true;
+  o();
+  observing = false;
+}
 
 std::int64_t live_sum() {
   std::int64_t sum = 0;
@@ -52,6 +63,7 @@ void* allocate(std::size_t size) {
     while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
     }
   }
+  observe();
   return p;
 }
 void release(void* p) noexcept {
@@ -102,5 +114,6 @@ void reset_heap_peak() {
   following_peak.store(true, std::memory_order_relaxed);
 }
 void end_heap_peak() { following_peak.store(false, std::memory_order_relaxed); }
+void observe_allocations(AllocationObserver o) { observer.store(o, std::memory_order_relaxed); }
 
 }  // namespace glint::testing

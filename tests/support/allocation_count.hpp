@@ -22,4 +22,11 @@ std::int64_t heap_peak_bytes();
 void reset_heap_peak();
 void end_heap_peak();
 
+// While set, operator new calls the observer after every allocation, on the thread that
+// allocates, from inside the allocation: for finding out, slowly, who makes a program's
+// allocations (it can walk the stack). Allocations that the observer makes itself are not
+// observed. Null stops the observing.
+using AllocationObserver = void (*)();
+void observe_allocations(AllocationObserver observer);
+
 }  // namespace glint::testing

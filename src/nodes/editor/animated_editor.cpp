@@ -103,7 +103,7 @@ std::optional<CompiledGraph> advance_to(AnimatedEditor& animated, Duration t) {
   editor.zoom = animated.animation.zoom_history.value_at(t);
   const bool rebuild =
       t < previous || visible_set_changes(animated.animation, tick_ceil(previous), tick_ceil(t));
-  editor.graph = graph_at(animated.animation, t);
+  graph_at(animated.animation, t, editor.graph);
   if (!rebuild) return std::nullopt;
   build_preview_shader(editor);
   return compile_graph(editor.graph);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <queue>
 #include <span>
 #include <utility>
 #include <vector>
@@ -27,6 +26,11 @@ class AcyclicGraph {
   // Wraps a graph, computing a topological order: Kahn's algorithm that always takes the lowest
   // ready node index. Returns nullopt if the graph has a cycle (a self-link included).
   static std::optional<AcyclicGraph> from_graph(Graph graph);
+  // from_graph in this graph, in the storage it has: `build` refills the stable graph it is
+  // given (rebuild_from_slots keeps the storage) and says whether to go on, then the order is
+  // computed. False, with the graph left empty, when `build` stops or the graph has a cycle.
+  template <class Build>
+  bool rebuild(Build&& build);
 
   const Graph& graph() const { return graph_; }
 
@@ -49,38 +53,66 @@ class AcyclicGraph {
 
  private:
   void renumber_from(std::size_t first);
+  // from_graph's order of graph_: Kahn's algorithm, always taking the lowest ready node index.
+  // False when the graph has a cycle.
+  bool order_nodes();
 
   Graph graph_;
   std::vector<NodeIndex> order_;         // live nodes in topological order
   std::vector<std::uint32_t> position_;  // per node slot: its place in order_
+  // Between orderings, empty: the storage of the min-heap of ready nodes that order_nodes uses.
+  std::vector<NodeIndex> ready_;
 };
 
 template <class N, class L>
 std::optional<AcyclicGraph<N, L>> AcyclicGraph<N, L>::from_graph(Graph graph) {
   AcyclicGraph a;
-  const std::uint32_t bound = graph.node_bound();
-  std::vector<std::uint32_t> pending(bound, 0);
-  for (LinkIndex l = 0; l < graph.link_bound(); ++l) {
-    if (const auto* link = graph.link(l)) ++pending[link->target];
+  a.graph_ = std::move(graph);
+  if (!a.order_nodes()) return std::nullopt;
+  return a;
+}
+
+template <class N, class L>
+template <class Build>
+bool AcyclicGraph<N, L>::rebuild(Build&& build) {
+  if (!build(graph_) || !order_nodes()) {
+    *this = AcyclicGraph();
+    return false;
   }
-  std::priority_queue<NodeIndex, std::vector<NodeIndex>, std::greater<>> ready;
+  return true;
+}
+
+template <class N, class L>
+bool AcyclicGraph<N, L>::order_nodes() {
+  const std::uint32_t bound = graph_.node_bound();
+  // Until a node is placed, its entry counts the links into it from nodes not placed yet; a node
+  // is placed once that count is zero, and is never counted down again.
+  position_.assign(bound, 0);
+  for (LinkIndex l = 0; l < graph_.link_bound(); ++l) {
+    if (const auto* link = graph_.link(l)) ++position_[link->target];
+  }
+  const std::greater<> lowest_first;
+  ready_.clear();
   for (NodeIndex n = 0; n < bound; ++n) {
-    if (graph.contains_node(n) && pending[n] == 0) ready.push(n);
+    if (graph_.contains_node(n) && position_[n] == 0) ready_.push_back(n);
   }
-  a.position_.assign(bound, 0);
-  while (!ready.empty()) {
-    NodeIndex n = ready.top();
-    ready.pop();
-    a.position_[n] = static_cast<std::uint32_t>(a.order_.size());
-    a.order_.push_back(n);
-    for (LinkIndex l : graph.outgoing(n)) {
-      NodeIndex t = graph.link(l)->target;
-      if (--pending[t] == 0) ready.push(t);
+  std::make_heap(ready_.begin(), ready_.end(), lowest_first);
+  order_.clear();
+  while (!ready_.empty()) {
+    std::pop_heap(ready_.begin(), ready_.end(), lowest_first);
+    const NodeIndex n = ready_.back();
+    ready_.pop_back();
+    position_[n] = static_cast<std::uint32_t>(order_.size());
+    order_.push_back(n);
+    for (LinkIndex l : graph_.outgoing(n)) {
+      const NodeIndex t = graph_.link(l)->target;
+      if (--position_[t] == 0) {
+        ready_.push_back(t);
+        std::push_heap(ready_.begin(), ready_.end(), lowest_first);
+      }
     }
   }
-  if (a.order_.size() != graph.node_count()) return std::nullopt;
-  a.graph_ = std::move(graph);
-  return a;
+  return order_.size() == graph_.node_count();
 }
 
 template <class N, class L>

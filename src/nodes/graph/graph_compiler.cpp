@@ -85,14 +85,19 @@ std::vector<std::uint32_t> literal_slots(const EditorGraph& graph) {
 }
 
 std::vector<float> collect_literals(const EditorGraph& graph) {
-  const auto& g = graph.stable_graph();
   std::vector<float> literals;
+  collect_literals(graph, literals);
+  return literals;
+}
+
+void collect_literals(const EditorGraph& graph, std::vector<float>& out) {
+  const auto& g = graph.stable_graph();
+  out.clear();
   for (NodeIndex n = 0; n < g.node_bound(); ++n) {
     if (const EditorNode* node = g.node_weight(n)) {
-      for (const InputSocket& socket : node->sockets) literals.push_back(socket.literal);
+      for (const InputSocket& socket : node->sockets) out.push_back(socket.literal);
     }
   }
-  return literals;
 }
 
 namespace {

@@ -34,6 +34,8 @@ std::vector<std::uint32_t> literal_slots(const EditorGraph& graph);
 
 // The literal of every slot, in slot order.
 std::vector<float> collect_literals(const EditorGraph& graph);
+// The same into `out`, replacing what it held in the storage it has.
+void collect_literals(const EditorGraph& graph, std::vector<float>& out);
 
 // The WGSL operand that reads literal slot `slot` from the uniform array `literals` of
 // four-component vectors: "literals[" slot / 4 "]." and x, y, z or w.

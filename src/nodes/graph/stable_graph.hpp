@@ -37,6 +37,14 @@ class StableGraph {
   };
   static std::pair<std::optional<StableGraph>, SlotError> from_slots(
       std::vector<std::optional<N>> nodes, std::vector<std::optional<Link>> links);
+  // from_slots in this graph, in the storage it has (a graph rebuilt for every frame allocates
+  // nothing once its slot lists have grown): node_at(i) gives node slot i (an empty optional for
+  // a vacant one) for every i below node_slots, then link_at(i) link slot i for every i below
+  // link_slots. On a link that names no occupied node slot the graph is left empty and the
+  // error names that node; else the error's node is no_index.
+  template <class NodeAt, class LinkAt>
+  SlotError rebuild_from_slots(std::uint32_t node_slots, NodeAt&& node_at, std::uint32_t link_slots,
+                               LinkAt&& link_at);
 
   // --- nodes
   NodeIndex add_node(N weight);
@@ -218,38 +226,60 @@ std::pair<std::optional<StableGraph<N, L>>, typename StableGraph<N, L>::SlotErro
 StableGraph<N, L>::from_slots(std::vector<std::optional<N>> nodes,
                               std::vector<std::optional<Link>> links) {
   StableGraph g;
-  g.nodes_.resize(nodes.size());
-  g.links_.resize(links.size());
+  const SlotError error = g.rebuild_from_slots(
+      static_cast<std::uint32_t>(nodes.size()), [&](std::size_t i) { return std::move(nodes[i]); },
+      static_cast<std::uint32_t>(links.size()), [&](std::size_t i) { return std::move(links[i]); });
+  if (error.node != no_index) return {std::nullopt, error};
+  return {std::move(g), error};
+}
+
+template <class N, class L>
+template <class NodeAt, class LinkAt>
+typename StableGraph<N, L>::SlotError StableGraph<N, L>::rebuild_from_slots(
+    std::uint32_t node_slots, NodeAt&& node_at, std::uint32_t link_slots, LinkAt&& link_at) {
+  nodes_.clear();
+  nodes_.resize(node_slots);
+  links_.clear();
+  links_.resize(link_slots);
+  free_node_ = no_index;
+  free_link_ = no_index;
+  node_count_ = 0;
+  link_count_ = 0;
   // Vacant slots go on the free list in ascending order, so the highest is reused first.
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i]) {
-      g.nodes_[i].weight = std::move(nodes[i]);
-      ++g.node_count_;
+  for (std::uint32_t i = 0; i < node_slots; ++i) {
+    std::optional<N> node = node_at(i);
+    if (node) {
+      nodes_[i].weight = std::move(node);
+      ++node_count_;
     } else {
-      g.nodes_[i].next_free = g.free_node_;
-      g.free_node_ = static_cast<NodeIndex>(i);
+      nodes_[i].next_free = free_node_;
+      free_node_ = i;
     }
   }
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    LinkSlot& slot = g.links_[i];
-    if (!links[i]) {
-      slot.next_free = g.free_link_;
-      g.free_link_ = static_cast<LinkIndex>(i);
+  for (std::uint32_t i = 0; i < link_slots; ++i) {
+    std::optional<Link> link = link_at(i);
+    LinkSlot& slot = links_[i];
+    if (!link) {
+      slot.next_free = free_link_;
+      free_link_ = i;
       continue;
     }
-    const NodeIndex source = links[i]->source;
-    const NodeIndex target = links[i]->target;
+    const NodeIndex source = link->source;
+    const NodeIndex target = link->target;
     for (NodeIndex end : {source, target}) {
-      if (!g.contains_node(end)) return {std::nullopt, SlotError{end}};
+      if (!contains_node(end)) {
+        *this = StableGraph();
+        return SlotError{end};
+      }
     }
-    slot.link = std::move(links[i]);
-    slot.next[outgoing_side] = g.nodes_[source].first[outgoing_side];
-    slot.next[incoming_side] = g.nodes_[target].first[incoming_side];
-    g.nodes_[source].first[outgoing_side] = static_cast<LinkIndex>(i);
-    g.nodes_[target].first[incoming_side] = static_cast<LinkIndex>(i);
-    ++g.link_count_;
+    slot.link = std::move(link);
+    slot.next[outgoing_side] = nodes_[source].first[outgoing_side];
+    slot.next[incoming_side] = nodes_[target].first[incoming_side];
+    nodes_[source].first[outgoing_side] = i;
+    nodes_[target].first[incoming_side] = i;
+    ++link_count_;
   }
-  return {std::move(g), SlotError{no_index}};
+  return SlotError{no_index};
 }
 
 }  // namespace glint

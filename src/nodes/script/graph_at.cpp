@@ -28,65 +28,95 @@ std::chrono::steady_clock::time_point appearance(std::chrono::steady_clock::time
   fatal("Could not convert animation graph to editor!: " + std::string(name(error)));
 }
 
-}  // namespace
-
-StableNodeGraph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Duration t,
-                                std::chrono::steady_clock::time_point now) {
+// editor_graph_at into `out`, in the storage it has.
+void rebuild_editor_graph_at(const AnimatedGraph& animation, Keyframe k, Duration t,
+                             std::chrono::steady_clock::time_point now, StableNodeGraph& out) {
   const auto& script = animation.source.graph();
+  auto shown = [&](NodeIndex n) {
+    const AnimatedNode* node = script.node_weight(n);
+    return node != nullptr && node->visible.contains(k);
+  };
 
   std::uint32_t node_slots = script.node_bound();
   while (node_slots > 0 && !script.contains_node(node_slots - 1)) --node_slots;
-  std::vector<std::optional<EditorNode>> nodes(node_slots);
-  for (NodeIndex n = 0; n < node_slots; ++n) {
-    const AnimatedNode* node = script.node_weight(n);
-    if (node == nullptr || !node->visible.contains(k)) continue;
-    if (node->fields.size() > max_sockets) fatal("A node has more than four literal fields!");
-    EditorNode& e = nodes[n].emplace();
-    e.function = node->function;
-    e.created = appearance(now, t, node->visible.start);
-    e.position = node->movements.value_at(t);
-    for (const Timeline<float>& field : node->fields) {
+  std::uint32_t link_slots = script.link_bound();
+  while (link_slots > 0 && !script.contains_link(link_slots - 1)) --link_slots;
+
+  auto node_at = [&](NodeIndex n) -> std::optional<EditorNode> {
+    if (!shown(n)) return std::nullopt;
+    const AnimatedNode& node = *script.node_weight(n);
+    if (node.fields.size() > max_sockets) fatal("A node has more than four literal fields!");
+    EditorNode e;
+    e.function = node.function;
+    e.created = appearance(now, t, node.visible.start);
+    e.position = node.movements.value_at(t);
+    for (const Timeline<float>& field : node.fields) {
       e.sockets.push_back(InputSocket{std::nullopt, field.value_at(t)});
     }
     e.preview = true;
-  }
-
-  std::uint32_t link_slots = script.link_bound();
-  while (link_slots > 0 && !script.contains_link(link_slots - 1)) --link_slots;
-  std::vector<std::optional<StableNodeGraph::Link>> links(link_slots);
-  for (LinkIndex l = 0; l < link_slots; ++l) {
+    return e;
+  };
+  auto link_at = [&](LinkIndex l) -> std::optional<StableNodeGraph::Link> {
     const auto* link = script.link(l);
-    if (link == nullptr || !link->weight.visible.contains(k)) continue;
-    if (!nodes[link->source] || !nodes[link->target]) continue;
+    if (link == nullptr || !link->weight.visible.contains(k)) return std::nullopt;
+    if (!shown(link->source) || !shown(link->target)) return std::nullopt;
     // A socket index beyond 32 bits names no socket; it must not wrap onto one that exists.
     const std::uint64_t field = link->weight.field_index;
     const auto socket = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(field, std::numeric_limits<std::uint32_t>::max()));
-    links[l].emplace(StableNodeGraph::Link{link->source, link->target, socket});
-  }
+    return StableNodeGraph::Link{link->source, link->target, socket};
+  };
+  const auto bad = out.rebuild_from_slots(node_slots, node_at, link_slots, link_at);
+  if (bad.node != no_index) fatal("A visible link names a node slot that is not present!");
+}
 
-  auto [graph, bad] = StableNodeGraph::from_slots(std::move(nodes), std::move(links));
-  if (!graph) fatal("A visible link names a node slot that is not present!");
-  return std::move(*graph);
+// try_graph_at into `out`, in the storage it has; on an error `out` is left empty.
+Result<Ok, GraphError> rebuild_graph_at(const AnimatedGraph& animation, Duration t,
+                                        std::chrono::steady_clock::time_point now,
+                                        EditorGraph& out) {
+  GraphError error = GraphError::Cycle;
+  const bool built = out.graph.rebuild([&](StableNodeGraph& g) {
+    rebuild_editor_graph_at(animation, tick_of(t), t, now, g);
+    if (g.contains_node(animation.output)) return true;
+    error = GraphError::NodeDoesNotExist;
+    return false;
+  });
+  if (!built) {
+    out.output = no_index;
+    return Err(error);
+  }
+  out.output = animation.output;
+  return Ok{};
+}
+
+}  // namespace
+
+StableNodeGraph editor_graph_at(const AnimatedGraph& animation, Keyframe k, Duration t,
+                                std::chrono::steady_clock::time_point now) {
+  StableNodeGraph g;
+  rebuild_editor_graph_at(animation, k, t, now, g);
+  return g;
 }
 
 Result<EditorGraph, GraphError> try_graph_at(const AnimatedGraph& animation, Duration t,
                                              std::chrono::steady_clock::time_point now) {
-  StableNodeGraph g = editor_graph_at(animation, tick_of(t), t, now);
-  if (!g.contains_node(animation.output)) return Err(GraphError::NodeDoesNotExist);
-  std::optional<NodeGraph> acyclic = NodeGraph::from_graph(std::move(g));
-  if (!acyclic) return Err(GraphError::Cycle);
   EditorGraph editor;
-  editor.graph = std::move(*acyclic);
-  editor.output = animation.output;
+  if (Result<Ok, GraphError> built = rebuild_graph_at(animation, t, now, editor); !built)
+    return Err(built.error());
   return editor;
 }
 
 EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
                      std::chrono::steady_clock::time_point now) {
-  Result<EditorGraph, GraphError> graph = try_graph_at(animation, t, now);
-  if (!graph) conversion_failed(graph.error());
-  return std::move(graph).value();
+  EditorGraph editor;
+  graph_at(animation, t, editor, now);
+  return editor;
+}
+
+void graph_at(const AnimatedGraph& animation, Duration t, EditorGraph& graph,
+              std::chrono::steady_clock::time_point now) {
+  if (Result<Ok, GraphError> built = rebuild_graph_at(animation, t, now, graph); !built)
+    conversion_failed(built.error());
 }
 
 }  // namespace glint

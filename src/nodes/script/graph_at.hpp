@@ -30,5 +30,9 @@ Result<EditorGraph, GraphError> try_graph_at(
 // The same, aborting when there is no editor graph at t.
 EditorGraph graph_at(const AnimatedGraph& animation, Duration t,
                      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+// The same into `graph`, whatever it held, in the storage it has: an editor graph made again for
+// every frame allocates nothing once its lists have grown to the script's.
+void graph_at(const AnimatedGraph& animation, Duration t, EditorGraph& graph,
+              std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 }  // namespace glint

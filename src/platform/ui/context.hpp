@@ -27,6 +27,7 @@ class Context {
 
   // The face for a font, or the default font when none is given or no face has the family.
   text::FontId font(const std::optional<Font>& f) const;
+  text::FontId font(const Font& f) const;
 
   float scale_factor() const { return scale_factor_; }
   void set_scale_factor(float s) { scale_factor_ = s; }
@@ -45,14 +46,17 @@ class Context {
 };
 
 inline text::FontId Context::font(const std::optional<Font>& f) const {
-  if (!f) return default_font_;
+  return f ? font(*f) : default_font_;
+}
+
+inline text::FontId Context::font(const Font& f) const {
   for (auto& c : cache_) {
-    if (c.query.family == f->family && c.query.weight == f->weight &&
-        c.query.stretch == f->stretch && c.query.style == f->style)
+    if (c.query.family == f.family && c.query.weight == f.weight && c.query.stretch == f.stretch &&
+        c.query.style == f.style)
       return c.id;
   }
-  text::FontId id = engine_.find_font(*f).value_or(default_font_);
-  cache_.push_back({*f, id});
+  text::FontId id = engine_.find_font(f).value_or(default_font_);
+  cache_.push_back({f, id});
   return id;
 }
 

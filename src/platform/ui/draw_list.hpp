@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -81,6 +84,25 @@ class DrawList {
   }
   void add_text(TextItem t) {
     t.clip = clip();
+    take_text_storage();
+    items_.push_back(std::move(t));
+  }
+  // A text whose content and colour spans are copied into storage that the list keeps: that of
+  // the text at the same place in the list before it was last cleared, so that the texts of a
+  // frame like the one before it allocate nothing.
+  void add_text(std::string_view content, const text::TextStyle& style, Point anchor, Color color,
+                std::span<const ColorSpan> spans = {}) {
+    TextItem t;
+    if (TextStorage* kept = take_text_storage()) {
+      t.content = std::move(kept->content);
+      t.spans = std::move(kept->spans);
+    }
+    t.content.assign(content);
+    t.spans.assign(spans.begin(), spans.end());
+    t.style = style;
+    t.anchor = anchor;
+    t.color = color;
+    t.clip = clip();
     items_.push_back(std::move(t));
   }
   void add_custom(std::shared_ptr<ShaderPrimitive> primitive, Rectangle bounds) {
@@ -90,18 +112,45 @@ class DrawList {
 
   Size viewport() const { return viewport_; }
   const std::vector<DrawItem>& items() const { return items_; }
+  // Empties the list for a frame of the viewport's size; the texts' storage is kept for the
+  // texts of that frame.
   void clear(Size viewport) {
     viewport_ = viewport;
+    std::size_t text = 0;
+    for (DrawItem& item : items_) {
+      auto* t = std::get_if<TextItem>(&item);
+      if (t == nullptr) continue;
+      if (text == text_storage_.size()) text_storage_.emplace_back();
+      text_storage_[text].content.swap(t->content);
+      text_storage_[text].spans.swap(t->spans);
+      ++text;
+    }
+    texts_added_ = 0;
     items_.clear();
     primitives_.clear();
     clips_.assign(1, {0, 0, viewport.width, viewport.height});
   }
 
  private:
+  struct TextStorage {
+    std::string content;
+    std::vector<ColorSpan> spans;
+  };
+  // The storage for the next text added, which every text takes its turn of; none past what the
+  // texts of the frame before had.
+  TextStorage* take_text_storage() {
+    const std::size_t text = texts_added_++;
+    return text < text_storage_.size() ? &text_storage_[text] : nullptr;
+  }
+
   Size viewport_;
   std::vector<DrawItem> items_;
   std::vector<std::shared_ptr<ShaderPrimitive>> primitives_;
   std::vector<Rectangle> clips_;
+  // From one frame to the next: the strings and span lists of the texts of the frame before, in
+  // the order of the texts (those the texts added since have taken back are empty).
+  std::vector<TextStorage> text_storage_;
+  std::size_t texts_added_ = 0;
 };
 
 }  // namespace glint::ui

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/geometry.hpp"
@@ -106,6 +107,12 @@ struct LayoutNode {
   }
 
   static LayoutNode leaf(Size s) { return {{0, 0, s.width, s.height}, {}}; }
+  // A box of size s around one child (moved in, not copied).
+  static LayoutNode around(Size s, LayoutNode child) {
+    LayoutNode node = leaf(s);
+    node.children.push_back(std::move(child));
+    return node;
+  }
   void move_to(Point p) {
     bounds.x = p.x;
     bounds.y = p.y;

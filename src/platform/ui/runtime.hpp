@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/ui/executor.hpp"
 #include "platform/ui/subscription.hpp"
@@ -51,11 +52,7 @@ class Runtime {
     pending_mode_.reset();
   }
 
-  void run(Task<Message> task) {
-    std::deque<typename Task<Message>::Step> chain;
-    for (auto& s : task.steps()) chain.push_back(std::move(s));
-    advance(std::move(chain));
-  }
+  void run(Task<Message> task) { advance(std::move(task.steps())); }
 
   // A message from a widget or a subscription; it is handled after those already waiting.
   void push(Message message) { queue_.push_back(Pending{std::move(message), {}}); }
@@ -66,9 +63,12 @@ class Runtime {
     std::size_t handled = 0;
     for (;;) {
       collect_inbox();
-      if (queue_.empty() || exit_requested_) break;
-      Pending next = std::move(queue_.front());
-      queue_.pop_front();
+      if (queue_head_ == queue_.size() || exit_requested_) break;
+      Pending next = std::move(queue_[queue_head_++]);
+      if (queue_head_ == queue_.size()) {
+        queue_.clear();
+        queue_head_ = 0;
+      }
       Task<Message> task = update_(state_, std::move(next.message));
       ++handled;
       ++updates_run_;
@@ -123,12 +123,13 @@ class Runtime {
   using Step = typename Task<Message>::Step;
   struct Pending {
     Message message;
-    std::deque<Step> rest;
+    // The steps of its chain still to run once the message has been handled.
+    std::vector<Step> rest;
   };
   struct Inbox {
     std::mutex mutex;
     std::condition_variable arrived;
-    std::deque<Pending> entries;
+    std::vector<Pending> entries;
     // Tasks that ended with an exception: no message, and the rest of their chain is dropped.
     std::size_t failed = 0;
     std::function<void()> wake;
@@ -152,25 +153,24 @@ class Runtime {
   };
 
   void collect_inbox() {
-    std::deque<Pending> arrived;
     {
       std::lock_guard lock(inbox_->mutex);
-      arrived.swap(inbox_->entries);
+      arrived_.swap(inbox_->entries);
       in_flight_ -= std::exchange(inbox_->failed, 0);
     }
-    for (auto& p : arrived) {
+    for (auto& p : arrived_) {
       --in_flight_;
       queue_.push_back(std::move(p));
     }
+    arrived_.clear();
   }
 
   // Runs the immediate steps of a chain; stops at the first step whose completion is a message
   // (the chain continues once that message has been handled) and at an exit.
-  void advance(std::deque<Step> chain) {
-    while (!chain.empty()) {
-      Step step = std::move(chain.front());
-      chain.pop_front();
-      if (!std::visit(StepHandler{*this, chain}, step)) return;
+  void advance(std::vector<Step> chain) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      Step step = std::move(chain[i]);
+      if (!std::visit(StepHandler{*this, chain, i + 1}, step)) return;
     }
   }
 
@@ -178,18 +178,26 @@ class Runtime {
   // it is handled here. An arm returns whether the chain goes on at once with its next step.
   struct StepHandler {
     Runtime& runtime;
-    std::deque<Step>& rest;
+    std::vector<Step>& chain;
+    // Where the rest of the chain begins.
+    std::size_t next;
+
+    // The steps after this one, in the chain's own storage.
+    std::vector<Step> rest() const {
+      chain.erase(chain.begin(), chain.begin() + std::ptrdiff_t(next));
+      return std::move(chain);
+    }
 
     bool operator()(typename Task<Message>::Done& done) const {
-      runtime.queue_.push_back(Pending{std::move(done.message), std::move(rest)});
+      runtime.queue_.push_back(Pending{std::move(done.message), rest()});
       return false;
     }
     bool operator()(typename Task<Message>::Perform& perform) const {
-      runtime.spawn(std::move(perform.work), std::move(rest), false);
+      runtime.spawn(std::move(perform.work), rest(), false);
       return false;
     }
     bool operator()(typename Task<Message>::Blocking& blocking) const {
-      runtime.spawn(std::move(blocking.work), std::move(rest), true);
+      runtime.spawn(std::move(blocking.work), rest(), true);
       return false;
     }
     bool operator()(typename Task<Message>::SetWindowMode& mode) const {
@@ -206,7 +214,7 @@ class Runtime {
     }
   };
 
-  void spawn(UniqueFunction<Message()> work, std::deque<Step> rest, bool blocking) {
+  void spawn(UniqueFunction<Message()> work, std::vector<Step> rest, bool blocking) {
     // A task whose work throws ends there (logged); it delivers no message.
     auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
       std::optional<Message> result;
@@ -237,7 +245,13 @@ class Runtime {
   WindowControl window_control_;
   std::optional<WindowMode> pending_mode_;
   std::shared_ptr<Inbox> inbox_;
-  std::deque<Pending> queue_;
+  // Between frames: the storage of the worker results taken out of the inbox, empty.
+  std::vector<Pending> arrived_;
+  // The messages waiting for the update, the oldest at queue_head_ (those before it have been
+  // taken). Emptied once every message in it has been taken, so that its storage serves the
+  // messages of every frame.
+  std::vector<Pending> queue_;
+  std::size_t queue_head_ = 0;
   std::size_t in_flight_ = 0;
   std::size_t updates_run_ = 0;
   bool exit_requested_ = false;

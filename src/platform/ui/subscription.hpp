@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -43,23 +47,45 @@ class Subscription {
   static Subscription resizes(std::function<Message(Size)> map) {
     return Subscription(Resizes{std::move(map)});
   }
-  static Subscription batch(std::vector<Subscription> parts) {
+  static Subscription batch(std::initializer_list<Subscription> parts) {
     Subscription all;
-    for (auto& p : parts)
-      for (auto& s : p.sources_) all.sources_.push_back(std::move(s));
+    for (const Subscription& p : parts)
+      for (const Source& s : p.sources()) all.add(s);
     return all;
   }
 
-  const std::vector<Source>& sources() const { return sources_; }
+  std::span<const Source> sources() const {
+    if (!spilled_.empty()) return spilled_;
+    return std::span<const Source>(in_place_.data(), in_place_count_);
+  }
   bool wants_frames() const {
-    for (auto& s : sources_)
+    for (auto& s : sources())
       if (std::holds_alternative<Frames>(s)) return true;
     return false;
   }
 
  private:
-  explicit Subscription(Source s) { sources_.push_back(std::move(s)); }
-  std::vector<Source> sources_;
+  explicit Subscription(Source s) { add(std::move(s)); }
+
+  void add(Source s) {
+    if (spilled_.empty() && in_place_count_ < in_place_.size()) {
+      in_place_[in_place_count_++] = std::move(s);
+      return;
+    }
+    if (spilled_.empty()) {
+      spilled_.reserve(in_place_count_ + 1);
+      for (std::size_t i = 0; i < in_place_count_; ++i) spilled_.push_back(std::move(in_place_[i]));
+      in_place_count_ = 0;
+    }
+    spilled_.push_back(std::move(s));
+  }
+
+  // The sources: as many as an application usually listens to (one of each kind) are held in
+  // place, so that the subscription asked for after every update is made without allocating;
+  // with more, all of them are in `spilled_`.
+  std::array<Source, 3> in_place_{};
+  std::size_t in_place_count_ = 0;
+  std::vector<Source> spilled_;
 };
 
 }  // namespace glint::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -81,7 +82,7 @@ class Widget {
   // starts with fresh state, and the widget's layout node carries the id.
   virtual std::string_view id() const { return {}; }
   virtual std::shared_ptr<void> make_state() const { return nullptr; }
-  virtual std::vector<Element<Message>*> children() { return {}; }
+  virtual std::span<Element<Message>> children() { return {}; }
 
   // Brings `state` in line with this widget and its children; state of the same type at the same
   // place is kept.
@@ -115,9 +116,9 @@ void Widget<Message>::reconcile(WidgetState& state) {
     state.state = make_state();
     state.children.clear();
   }
-  auto kids = children();
+  const std::span<Element<Message>> kids = children();
   state.children.resize(kids.size());
-  for (std::size_t i = 0; i < kids.size(); ++i) (*kids[i])->reconcile(state.children[i]);
+  for (std::size_t i = 0; i < kids.size(); ++i) kids[i]->reconcile(state.children[i]);
 }
 
 }  // namespace glint::ui

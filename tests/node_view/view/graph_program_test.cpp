@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "nodes/graph/graph_compiler.hpp"
 #include "node_view/node_geometry.hpp"
 #include "node_view/noodle.hpp"
+#include "nodes/graph/graph_compiler.hpp"
 #include "nodes/support/preview_fixtures.hpp"
 
 namespace glint::nodes {
@@ -77,6 +77,28 @@ TEST_F(Program, GathersEveryListFromTheEditor) {
   EXPECT_EQ(p.previews, collect_preview_instances(editor.graph, now));
   EXPECT_EQ(p.literals, (std::vector<float>{0.0f, 2.5f, 0.0f}));
   EXPECT_TRUE(to_string(p).starts_with("GraphPrimitive { symbol_variants: [[SymbolInstance {"));
+}
+
+// Drawn into a primitive that held a busier frame (more nodes and links, a menu, a link being
+// dragged), the primitive is the one drawn afresh.
+TEST_F(Program, DrawnIntoAPrimitiveThatHeldAnotherFrameItIsTheFrameDrawnAfresh) {
+  const NodeIndex x = editor.graph.add_node(F::InputX, 0, 0);
+  const NodeIndex sin = editor.graph.add_node(F::Sin, 4, 0);
+  const NodeIndex out = editor.graph.add_node(F::Output, 8, 1);
+  editor.graph.output = out;
+  ASSERT_TRUE(editor.graph.connect(x, sin, 0));
+  ASSERT_TRUE(editor.graph.connect(sin, out, 0));
+  editor.menu = {F::Add, F::Cube};
+  editor.pointer_graph = {2, 5};
+  editor.interaction = LinkingFromOutput{sin, std::nullopt};
+  GraphPrimitive kept = draw();
+
+  ASSERT_TRUE(editor.graph.remove_node(sin));
+  editor.menu = {F::Sin};
+  editor.interaction = NoInteraction{};
+  editor.pan = {1, 1};
+  draw_graph(editor, bounds, now, kept);
+  EXPECT_EQ(to_string(kept), to_string(draw()));
 }
 
 TEST_F(Program, LinksFollowTheDragInProgress) {

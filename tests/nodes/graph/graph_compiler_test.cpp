@@ -128,9 +128,13 @@ TEST(CollectLiterals, InSlotOrderSkippingRemovedNodes) {
   g.add_node(F::Atan2, 0, 0);     // 0, 1
   g.add_node(F::Multiply, 0, 0);  // 1, 1
   g.set_literal(2, 0, 7.0f);
-  EXPECT_EQ(collect_literals(g), (std::vector<float>{1, 1, 7, 1, 1, 1}));
+  std::vector<float> kept = collect_literals(g);
+  EXPECT_EQ(kept, (std::vector<float>{1, 1, 7, 1, 1, 1}));
   ASSERT_TRUE(g.remove_node(0));
   EXPECT_EQ(collect_literals(g), (std::vector<float>{7, 1, 1, 1}));
+  // Into a list that held more: it holds the new ones alone.
+  collect_literals(g, kept);
+  EXPECT_EQ(kept, (std::vector<float>{7, 1, 1, 1}));
   EXPECT_EQ(literal_slots(g), (std::vector<std::uint32_t>{no_index, 0, 0, 2}));
 }
 

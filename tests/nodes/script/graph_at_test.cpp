@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "script_fixtures.hpp"
+#include "support/allocation_count.hpp"
 
 namespace glint {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::generated_script;
 using testing::small_script;
 
 Duration secs(double s) { return Duration::from_secs_f64(s); }
@@ -108,6 +113,78 @@ TEST(GraphAt, TryingTellsWhyThereIsNoGraph) {
   const Result<EditorGraph, GraphError> not_there = try_graph_at(hidden, secs(0.0), now);
   ASSERT_FALSE(not_there.has_value());
   EXPECT_EQ(not_there.error(), GraphError::NodeDoesNotExist);
+}
+
+// All that an editor graph tells of itself: every slot, node and link, the link lists, the order,
+// the output, and the slots that new nodes and links take.
+std::string describe(EditorGraph e) {
+  const StableNodeGraph& g = e.stable_graph();
+  std::ostringstream out;
+  for (NodeIndex n = 0; n < g.node_bound(); ++n) {
+    out << "\nnode " << n;
+    const EditorNode* node = g.node_weight(n);
+    if (node == nullptr) continue;
+    out << " kind " << int(node->function) << " created "
+        << node->created.time_since_epoch().count() << " at "
+        << std::bit_cast<std::uint32_t>(node->position.x) << ","
+        << std::bit_cast<std::uint32_t>(node->position.y) << " preview " << node->preview;
+    for (const InputSocket& socket : node->sockets)
+      out << " socket " << socket.label.has_value() << ":"
+          << std::bit_cast<std::uint32_t>(socket.literal);
+    out << " out";
+    for (LinkIndex l : g.outgoing(n)) out << " " << l;
+    out << " in";
+    for (LinkIndex l : g.incoming(n)) out << " " << l;
+    out << " place " << e.graph.position(n);
+  }
+  for (LinkIndex l = 0; l < g.link_bound(); ++l) {
+    out << "\nlink " << l;
+    if (const auto* link = g.link(l))
+      out << " " << link->source << ">" << link->target << ":" << link->weight;
+  }
+  out << "\norder";
+  for (NodeIndex n : e.graph.topological_order()) out << " " << n;
+  out << "\noutput " << e.output << " counts " << g.node_count() << " " << g.link_count();
+  // The vacant slots in the order they are taken, and the first slot past them.
+  const NodeIndex first = e.graph.topological_order().front();
+  const NodeIndex last = e.graph.topological_order().back();
+  const NodeIndex node_bound = g.node_bound();
+  const LinkIndex link_bound = g.link_bound();
+  out << "\nnew nodes";
+  for (NodeIndex n = 0; n < node_bound;) out << " " << (n = e.graph.add_node(EditorNode{}));
+  out << "\nnew links";
+  for (LinkIndex l = 0; l < link_bound;) out << " " << (l = *e.graph.try_add_link(first, last, 0));
+  return out.str();
+}
+
+// A graph made again in the same storage, time after time (forwards, backwards, at the same tick)
+// and from a graph that the editor changed, is the graph made afresh.
+TEST(GraphAt, MadeAgainInAGraphItIsTheGraphMadeAfresh) {
+  AnimatedGraph a = generated_script(7, 60);
+  NodeIndex output = 0;
+  while (!a.source.contains_node(output)) ++output;
+  a.source.node_weight(output)->visible = Interval::infinite(Keyframe{0});
+  a.output = output;
+
+  EditorGraph kept = graph_at(a, time_of(Keyframe{300}), now);
+  ASSERT_TRUE(kept.remove_node(kept.graph.topological_order().front()));
+  kept.add_node(ShaderFunction::Sin, 1, 2);
+  for (std::uint32_t tick : {300u, 301u, 150u, 150u, 450u, 10u, 599u}) {
+    const Duration t = time_of(Keyframe{tick}) + Duration::from_millis(40);
+    graph_at(a, t, kept, now);
+    EXPECT_EQ(describe(kept), describe(graph_at(a, t, now))) << tick;
+  }
+}
+
+// Once its lists have grown, a graph made again at another moment of the same tick allocates
+// nothing.
+TEST(GraphAt, MadeAgainAtTheSameTickItAllocatesNothing) {
+  const AnimatedGraph a = small_script();
+  EditorGraph kept = graph_at(a, secs(1.5), now);
+  const long before = glint::testing::heap_allocations();
+  graph_at(a, secs(1.55), kept, now);
+  EXPECT_EQ(glint::testing::heap_allocations() - before, 0);
+  EXPECT_EQ(kept.stable_graph().node_count(), 2u);
 }
 
 TEST(GraphAtDeathTest, AbortsWhenTheOutputIsNotThere) {

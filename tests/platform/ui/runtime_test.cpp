@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/allocation_count.hpp"
 #include "worker_gate.hpp"
 
 namespace glint::ui {
@@ -142,18 +143,18 @@ TEST(Runtime, AWindowModeAskedForBeforeThereIsAWindowIsAppliedWhenItComes) {
   EXPECT_EQ(events, (std::vector<std::string>{"fullscreen", "windowed"}));
 }
 
+// An update that counts the messages.
+T count(int& n, Msg) {
+  ++n;
+  return T::none();
+}
+
 TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   Executor executor(1, 1);
-  Runtime<int, Msg> runtime(
-      executor, 0,
-      [](int& n, Msg) {
-        ++n;
-        return T::none();
-      },
-      [](const int& n) {
-        if (n % 2 == 1) return Subscription<Msg>::frames([](Instant) { return here("tick"); });
-        return Subscription<Msg>::none();
-      });
+  Runtime<int, Msg> runtime(executor, 0, count, [](const int& n) {
+    if (n % 2 == 1) return Subscription<Msg>::frames([](Instant) { return here("tick"); });
+    return Subscription<Msg>::none();
+  });
   EXPECT_FALSE(runtime.subscription().wants_frames());
   runtime.push(here("x"));
   runtime.process();
@@ -161,6 +162,25 @@ TEST(Runtime, SubscriptionIsAskedAgainAfterEveryUpdate) {
   runtime.push(here("y"));
   runtime.process();
   EXPECT_FALSE(runtime.subscription().wants_frames());
+}
+
+// Once its lists have grown, the runtime handles a frame's message without allocating: the queue,
+// the inbox and the subscription that the update is followed by reuse what they hold.
+TEST(Runtime, AMessageOfAWarmRuntimeIsHandledWithoutAllocating) {
+  Executor executor(1, 1);
+  Runtime<int, Msg> runtime(executor, 0, count, [](const int&) {
+    return Subscription<Msg>::batch(
+        {Subscription<Msg>::frames([](Instant) { return here("tick"); }),
+         Subscription<Msg>::key_presses([](const KeyPressed&) { return std::optional<Msg>(); }),
+         Subscription<Msg>::resizes([](Size) { return here("resized"); })});
+  });
+  runtime.push(here("first"));
+  runtime.process();
+  const long before = glint::testing::heap_allocations();
+  runtime.push(here("tick"));
+  EXPECT_EQ(runtime.process(), 1u);
+  EXPECT_EQ(glint::testing::heap_allocations() - before, 0);
+  EXPECT_EQ(runtime.subscription().sources().size(), 3u);
 }
 
 // A task whose work throws ends there: no message, the rest of its chain dropped, and the other

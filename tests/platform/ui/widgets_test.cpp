@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "platform/ui/user_interface.hpp"
+#include "platform/ui/wgsl_highlighter.hpp"
 #include "platform/ui/widgets/button.hpp"
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/flex.hpp"
 #include "platform/ui/widgets/responsive.hpp"
+#include "platform/ui/widgets/shader.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
 #include "platform/ui/widgets/text.hpp"
 #include "platform/ui/widgets/text_editor.hpp"
+#include "support/allocation_count.hpp"
 #include "test_fonts.hpp"
 
 namespace glint::ui {
@@ -309,6 +312,114 @@ TEST_F(WidgetsTest, AWidgetIdKeepsItsStateAndNamesItsLayoutNode) {
   UserInterface<M> renamed(view("other"), state, *ctx, {400, 300});
   EXPECT_NE(state.state.get(), first) << "another id starts afresh";
   EXPECT_NE(renamed.layout().find("other"), nullptr);
+}
+
+// A primitive that counts the frames it was filled for.
+struct Filled final : ShaderPrimitive {
+  int frames = 0;
+  void prepare(const PrepareInput&) override {}
+  void render(const RenderInput&) override {}
+};
+class Refilling final : public ShaderProgram<M> {
+ public:
+  std::shared_ptr<ShaderPrimitive> draw(Cursor, Rectangle) const override {
+    return std::make_shared<Filled>();
+  }
+  void redraw(Cursor, Rectangle, std::shared_ptr<ShaderPrimitive>& kept) const override {
+    ++reusable_primitive<Filled>(kept).frames;
+  }
+};
+
+// A shader widget's primitive is filled again in the views that follow, unless a draw list still
+// holds it: then the new frame gets a primitive of its own and the list keeps what it showed.
+TEST_F(WidgetsTest, AShaderPrimitiveIsFilledAgainOnlyWhenNoListHoldsIt) {
+  DrawList list;
+  auto frame = [&] {
+    UserInterface<M> ui(shader<M>(Refilling{}), state, *ctx, {40, 30});
+    ui.draw(list, Cursor::unavailable());
+    return static_cast<const Filled*>(std::get<CustomItem>(list.items().at(0)).primitive);
+  };
+  const Filled* first = frame();
+  EXPECT_EQ(first->frames, 1);
+  EXPECT_EQ(frame(), first);
+  EXPECT_EQ(first->frames, 2);
+  const DrawList held = list;
+  const Filled* third = frame();
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third->frames, 1);
+  EXPECT_EQ(std::get<CustomItem>(held.items().at(0)).primitive, first);
+  EXPECT_EQ(first->frames, 2);
+}
+
+// A canvas that paints a quad and a text longer than a string holds in place.
+class Painted final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor cursor) const override {
+    Frame frame(ctx, bounds.size());
+    paint(frame, bounds, cursor);
+    std::vector<Geometry> frames;
+    frames.push_back(frame.into_geometry());
+    return frames;
+  }
+  void paint(Frame& frame, Rectangle, Cursor) const override {
+    frame.fill_rectangle({1, 2}, {30, 40}, Color::white());
+    frame.fill_text("a text longer than any string keeps in place", {5, 5}, Color::white(),
+                    frame.text_style(testing::light_font(), 20, 1.2f, 300));
+  }
+};
+
+// Drawn again and again into the same list, a view of a canvas and a highlighted editor comes to
+// allocate nothing: the list keeps its texts' storage, the editor its highlighting.
+TEST_F(WidgetsTest, AViewDrawnAgainIntoItsListAllocatesNothing) {
+  const EditorContent source("fn main() { let x = 1.0; } // a comment");
+  auto view = [&] {
+    Row<M> row;
+    row.push(canvas<M>(Painted{}));
+    row.push(TextEditor<M>(source).highlight("wgsl", HighlightTheme::Base16OceanDark, 0.5f));
+    return Element<M>(std::move(row));
+  };
+  DrawList list;
+  // The second frame takes the storage of the first one's texts into the list.
+  for (int i = 0; i < 2; ++i)
+    UserInterface<M>(view(), state, *ctx, {400, 300}).draw(list, Cursor::unavailable());
+  UserInterface<M> again(view(), state, *ctx, {400, 300});
+  const long before = glint::testing::heap_allocations();
+  again.draw(list, Cursor::unavailable());
+  EXPECT_EQ(glint::testing::heap_allocations() - before, 0);
+  std::vector<std::string> texts;
+  for (const DrawItem& item : list.items())
+    if (auto* t = std::get_if<TextItem>(&item)) texts.push_back(t->content);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a text longer than any string keeps in place",
+                                             "fn main() { let x = 1.0; } // a comment"}));
+}
+
+// The editor's highlighting follows its content and its alpha from frame to frame.
+TEST_F(WidgetsTest, AnEditorsHighlightingFollowsItsContentAndAlpha) {
+  const EditorContent first("fn f() { return 1; }");
+  const EditorContent second("let x = vec4f(2.0); // done");
+  const struct {
+    const EditorContent* content;
+    float alpha;
+  } frames[] = {
+      {&first, 1.0f}, {&first, 0.25f}, {&second, 0.25f}, {&second, 0.75f}, {&first, 0.75f}};
+  DrawList list;
+  for (const auto& f : frames) {
+    UserInterface<M>(
+        TextEditor<M>(*f.content).highlight("wgsl", HighlightTheme::Base16OceanDark, f.alpha),
+        state, *ctx, {400, 300})
+        .draw(list, Cursor::unavailable());
+    const TextItem* text = nullptr;
+    for (const DrawItem& item : list.items())
+      if (auto* t = std::get_if<TextItem>(&item)) text = t;
+    ASSERT_NE(text, nullptr);
+    const std::vector<ColorSpan> want = highlight_wgsl(f.content->text(), f.alpha);
+    ASSERT_EQ(text->spans.size(), want.size()) << f.content->text() << " " << f.alpha;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(text->spans[i].begin, want[i].begin);
+      EXPECT_EQ(text->spans[i].end, want[i].end);
+      EXPECT_EQ(text->spans[i].color, want[i].color) << f.content->text() << " " << f.alpha;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "platform/ui/widget.hpp"
@@ -24,6 +25,9 @@ class Flex final : public Widget<Message> {
   Flex& push(Element<Message> child) & {
     width_ = width_.enclose(child->width());
     height_ = height_.enclose(child->height());
+    // A view makes its rows and columns anew for every frame, mostly of a few children: room for
+    // four at once, so that one allocation holds them.
+    if (children_.empty()) children_.reserve(4);
     children_.push_back(std::move(child));
     return *this;
   }
@@ -42,11 +46,7 @@ class Flex final : public Widget<Message> {
   Length width() const override { return width_; }
   Length height() const override { return height_; }
 
-  std::vector<Element<Message>*> children() override {
-    std::vector<Element<Message>*> out;
-    for (auto& c : children_) out.push_back(&c);
-    return out;
-  }
+  std::span<Element<Message>> children() override { return children_; }
 
   LayoutNode layout(WidgetState& state, Context& ctx, const Limits& limits) override {
     const Limits outer = limits.constrain(width_, height_);

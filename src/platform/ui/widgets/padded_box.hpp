@@ -1,7 +1,7 @@
 #pragma once
 
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "platform/ui/widget.hpp"
 
@@ -22,7 +22,7 @@ class PaddedBox : public Widget<Message> {
 
   Length width() const override { return width_; }
   Length height() const override { return height_; }
-  std::vector<Element<Message>*> children() override { return {&content_}; }
+  std::span<Element<Message>> children() override { return {&content_, 1}; }
 
  protected:
   PaddedBox(Element<Message> content, Padding padding)
@@ -42,7 +42,7 @@ class PaddedBox : public Widget<Message> {
     child.align(x, y, {size.width - padding_.horizontal(), size.height - padding_.vertical()});
     child.bounds.x += padding_.left;
     child.bounds.y += padding_.top;
-    return {{0, 0, size.width, size.height}, {std::move(child)}};
+    return LayoutNode::around(size, std::move(child));
   }
 
   Element<Message> content_;

@@ -30,7 +30,7 @@ class Responsive final : public Widget<Message> {
     if (state.children.size() != 1) state.children.assign(1, WidgetState{});
     content_->reconcile(state.children[0]);
     LayoutNode child = content_->layout(state.children[0], ctx, Limits{{0, 0}, size});
-    return {{0, 0, size.width, size.height}, {std::move(child)}};
+    return LayoutNode::around(size, std::move(child));
   }
 
   void draw(const WidgetState& state, Context& ctx, DrawList& out, const Inherited& style,

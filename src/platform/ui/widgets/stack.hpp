@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "platform/ui/widget.hpp"
@@ -22,6 +23,9 @@ class Stack final : public Widget<Message> {
   Stack& push(Element<Message> layer) & {
     width_ = width_.enclose(layer->width());
     height_ = height_.enclose(layer->height());
+    // A view makes its stacks anew for every frame, mostly of a few layers: room for four at
+    // once, so that one allocation holds them.
+    if (layers_.empty()) layers_.reserve(4);
     layers_.push_back(std::move(layer));
     return *this;
   }
@@ -33,11 +37,7 @@ class Stack final : public Widget<Message> {
 
   Length width() const override { return width_; }
   Length height() const override { return height_; }
-  std::vector<Element<Message>*> children() override {
-    std::vector<Element<Message>*> out;
-    for (auto& l : layers_) out.push_back(&l);
-    return out;
-  }
+  std::span<Element<Message>> children() override { return layers_; }
 
   LayoutNode layout(WidgetState& state, Context& ctx, const Limits& limits) override {
     Limits l = limits.constrain(width_, height_);

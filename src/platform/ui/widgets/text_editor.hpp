@@ -87,7 +87,10 @@ class TextEditor final : public Widget<Message> {
     bool dragging = false;
     bool focused = false;
     text::Layout laid;  // the content laid out at (0, 0), for hit tests
+    // The highlighting of the content `spans_of` at full opacity, and `spans` the same at
+    // spans_alpha, as the last frame drew it.
     const void* spans_of = nullptr;
+    std::vector<ColorSpan> highlighted;
     float spans_alpha = -1;
     std::vector<ColorSpan> spans;
   };
@@ -142,16 +145,16 @@ class TextEditor final : public Widget<Message> {
       }
     }
     if (highlight_ && (s.spans_of != content_.identity() || s.spans_alpha != alpha_)) {
-      s.spans = highlight_wgsl(content_.text(), alpha_);
-      s.spans_of = content_.identity();
+      if (s.spans_of != content_.identity()) {
+        s.highlighted = highlight_wgsl(content_.text(), 1.0f);
+        s.spans_of = content_.identity();
+      }
+      s.spans = s.highlighted;
+      for (ColorSpan& span : s.spans) span.color.a *= alpha_;
       s.spans_alpha = alpha_;
     }
-    out.add_text(TextItem{content_.text(),
-                          style_text_,
-                          origin,
-                          st.text,
-                          highlight_ ? s.spans : std::vector<ColorSpan>{},
-                          {}});
+    out.add_text(content_.text(), style_text_, origin, st.text,
+                 highlight_ ? std::span<const ColorSpan>(s.spans) : std::span<const ColorSpan>());
     out.pop_clip();
   }
 
