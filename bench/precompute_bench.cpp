@@ -2,8 +2,9 @@
 // its 144.5 s track) and on a generated script of the production's scale: the plain per-step
 // procedure, the production version on one and on all threads, the same after an edit at 100 s
 // from scratch and resumed from the run before the edit, the edited script's first 100 s alone
-// (what the resumed run takes over), and the sampling of all nine cells of every moving walker
-// at every step on a program compiled once.
+// (what the resumed run takes over), the whole track with one walker alone (the least any number
+// of threads can take), and the sampling of all nine cells of every moving walker at every step
+// on a program compiled once.
 //
 // Wall time is the Time column; CPU is the CPU time of the whole process, all threads together.
 #include <benchmark/benchmark.h>
@@ -195,6 +196,14 @@ void BM_FirstHundredSeconds(benchmark::State& state, Script script) {
           [threads](PrecomputeInput in) { return precompute_timeline(std::move(in), threads); });
 }
 
+// The whole track with the first walker alone, on one thread: a walker's steps follow one another,
+// so this is about the least the run of all walkers can take on any number of threads.
+void BM_OneWalker(benchmark::State& state, Script script) {
+  PrecomputeInput input = input_of(script);
+  input.walkers.resize(1);
+  measure(state, input, [](PrecomputeInput in) { return precompute_timeline(std::move(in), 1); });
+}
+
 // All nine cells of the 3x3 grid of every moving walker at every step, at the walkers' recorded
 // positions, on one program compiled once (at 40 s, its literals held): the cost of the plain
 // procedure's sampling without its recompiling. The production version costs less than this,
@@ -263,6 +272,12 @@ void register_all() {
           ->UseRealTime()
           ->ComputeStatistics("min", fastest);
     }
+    benchmark::RegisterBenchmark(("BM_OneWalker" + suffix).c_str(), BM_OneWalker, script)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->ComputeStatistics("min", fastest);
   }
   benchmark::RegisterBenchmark("BM_NineCellsPerWalkerStep", BM_NineCellsPerWalkerStep)
       ->Unit(benchmark::kMillisecond)
