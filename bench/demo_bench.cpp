@@ -314,7 +314,7 @@ void BM_StartToBegin(benchmark::State& state) {
     auto [demo, first] = Demo::create(context(), assets(player));
     auto* precompute = std::get_if<Task::Perform>(&first.steps().front());
     if (precompute == nullptr) std::abort();
-    demo.update(precompute->work());
+    demo.update(precompute->work(std::stop_token{}));
     if (!demo.ready) std::abort();
   }
 }

@@ -103,6 +103,9 @@ std::pair<Demo, Task> Demo::create(std::shared_ptr<const gpu::Context> gpu,
 
   Demo demo{.walkers = boot_walkers(),
             .camera_path = {},
+            .last_precomputation = nullptr,
+            .precompute_serial = 0,
+            .precompute_stop = {},
             .animated_editor = std::move(animated_editor),
             .scene = std::move(scene).value(),
             .goals = {},
@@ -140,7 +143,7 @@ std::vector<TimedText> runtime_texts(std::span<const AnimatedText> texts) {
   return timed;
 }
 
-Task spawn_precompute(const Demo& demo) {
+Task spawn_precompute(Demo& demo) {
   if (demo.step == Duration::zero()) fatal("The simulation step must not be zero!");
   const std::uint64_t step = demo.step.as_nanos();
   PrecomputeInput input{.walkers = reset_walkers(demo.walkers),
@@ -151,11 +154,24 @@ Task spawn_precompute(const Demo& demo) {
                         .scale = 1080.0f,
                         .total = demo.song_length};
   const std::size_t threads = precompute_threads(input.walkers.size());
-  return Task::perform([input = std::move(input), earlier = demo.last_precomputation,
-                        threads]() mutable -> DemoMessage {
-    ResumablePrecomputation done =
-        precompute_timeline_resuming(std::move(input), std::move(earlier), threads);
-    return message::Precomputed{std::move(done.result), std::move(done.history)};
+  demo.precompute_stop.request_stop();
+  demo.precompute_stop = std::stop_source();
+  const std::uint64_t serial = ++demo.precompute_serial;
+  return Task::perform([input = std::move(input), earlier = demo.last_precomputation, threads,
+                        serial, superseded = demo.precompute_stop.get_token()](
+                           std::stop_token exiting) mutable -> DemoMessage {
+    // Stopped by a newer precomputation or by the end of the program, whichever comes first.
+    std::stop_source stop;
+    const std::stop_callback on_newer(superseded, [&stop] { stop.request_stop(); });
+    const std::stop_callback on_exit(exiting, [&stop] { stop.request_stop(); });
+    try {
+      ResumablePrecomputation done = precompute_timeline_resuming(
+          std::move(input), std::move(earlier), threads, stop.get_token());
+      return message::Precomputed{std::move(done.result), std::move(done.history), serial};
+    } catch (const PrecomputationStopped&) {
+      return message::Precomputed{
+          .result = {}, .history = nullptr, .serial = serial, .stopped = true};
+    }
   });
 }
 

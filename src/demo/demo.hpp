@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +62,10 @@ struct Demo {
   // The last precomputation that finished, with the script it was made from: the next one takes
   // over from it everything before the first step that the edits since have changed.
   std::shared_ptr<const PrecomputeHistory> last_precomputation = nullptr;
+  // The precomputation started last, the only one whose result is applied: its serial, and what
+  // stops it when the next one starts.
+  std::uint64_t precompute_serial = 0;
+  std::stop_source precompute_stop;
   AnimatedEditor animated_editor;
   scene::Scene scene;
   std::vector<GoalState> goals;
@@ -107,8 +113,9 @@ std::vector<TimedText> runtime_texts(std::span<const AnimatedText> texts);
 // Starts a precomputation of the whole track on deep copies of the walkers (reset) and the
 // script, holding the camera at the origin through the intro, that takes over from the last
 // finished one what the script's changes since have left as it was; its result arrives as
-// Precomputed.
-Task spawn_precompute(const Demo& demo);
+// Precomputed. It becomes the newest: the one running before it is stopped, and so is it when
+// the next one starts or the program ends.
+Task spawn_precompute(Demo& demo);
 
 // The message of a key press that no widget captured, if the key map has one.
 std::optional<DemoMessage> key_message(const ui::KeyPressed& key);

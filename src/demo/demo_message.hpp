@@ -23,10 +23,14 @@ struct TogglePause {};
 struct EditorEvent {
   glint::EditorEvent event;
 };
-// A finished precomputation, and what the next one can take over from it.
+// A finished precomputation, and what the next one can take over from it; or one that was
+// stopped (a newer one was started, or the program ends), which has no result. `serial` tells
+// which of the precomputations started it is.
 struct Precomputed {
   Precomputation result;
   std::shared_ptr<const PrecomputeHistory> history = nullptr;
+  std::uint64_t serial = 0;
+  bool stopped = false;
 };
 // The title screen's "begin".
 struct Begin {};

@@ -69,7 +69,10 @@ struct Arms {
     return Task::done(message::ShaderChanged{std::move(code.shader)}).then(spawn_precompute(demo));
   }
 
+  // Before "begin" the track waits behind the title screen: playing it there would leave the
+  // intro behind before it was ever shown.
   Task operator()(message::TogglePause) {
+    if (!demo.started) return Task::none();
     if (player().is_paused()) {
       resume();
     } else {
@@ -92,7 +95,10 @@ struct Arms {
     return recompile_and_resimulate();
   }
 
+  // Only the newest precomputation counts: one started earlier may finish later (an edit and
+  // its revert), and would show walkers of a script that is no longer there.
   Task operator()(message::Precomputed& m) {
+    if (m.stopped || m.serial != demo.precompute_serial) return Task::none();
     demo.walkers = std::move(m.result.walkers);
     demo.camera_path = std::move(m.result.camera_path);
     demo.goals = std::move(m.result.goals);

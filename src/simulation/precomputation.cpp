@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <stop_token>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,11 @@ using simulation::LiteralSource;
 using simulation::Segment;
 
 namespace {
+
+// Ends the run here, on whichever thread looks, once it has been asked to stop.
+void stop_if_asked(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw PrecomputationStopped();
+}
 
 // The cells around one walker's cell evaluated in the current step: walkers on the same cell
 // read the same points. Cell (dx, dy) of the 3x3 neighbourhood is entry (dx + 1) + 3 (dy + 1).
@@ -178,14 +184,17 @@ class PreparedTrack {
 
   // Sees that the row of step i of segment s is made, and returns the step up to which its run
   // goes: all those rows are made too.
-  std::uint64_t ensure(std::size_t s, std::uint64_t i, LoadedProgram& maker) {
+  std::uint64_t ensure(std::size_t s, std::uint64_t i, LoadedProgram& maker,
+                       const std::stop_token& stop) {
     const PreparedSteps& p = prepared_[s];
     const std::size_t r = first_run_[s] + static_cast<std::size_t>((i - p.first) / rows_per_run);
     if (made_[r].load(std::memory_order_acquire) != made) {
       if (take(r)) {
         make(r, maker);
       } else {
+        // The thread making it may be stopped, or have thrown, before it is made.
         while (made_[r].load(std::memory_order_acquire) != made) {
+          stop_if_asked(stop);
 #if defined(__x86_64__)
           __builtin_ia32_pause();
 #endif
@@ -230,6 +239,7 @@ class PreparedTrack {
 // evaluated in the current step; where the rows are prepared on the crew, the track and a
 // program to make rows with.
 struct WalkerContext {
+  std::stop_token stop;  // looked at before every step
   LoadedProgram loaded;
   PreparedTrack* prepared = nullptr;
   LoadedProgram maker;
@@ -258,8 +268,10 @@ void simulate_walkers(const PrecomputeInput& input, const std::vector<Segment>& 
     const std::uint64_t last = std::min(seg.end_step, end);
     std::uint64_t made_until = 0;  // rows of this segment known to be made, below this step
     for (std::uint64_t i = std::max(seg.first_step, first); i < last; ++i) {
+      stop_if_asked(context.stop);
       if (prepared != nullptr && i >= prepared->first && i < prepared->end) {
-        if (i >= made_until) made_until = context.prepared->ensure(s, i, context.maker);
+        if (i >= made_until)
+          made_until = context.prepared->ensure(s, i, context.maker, context.stop);
         prepared->load(program, i);
       } else {
         context.loaded.prepare_step(input, i);
@@ -393,11 +405,14 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
   std::atomic<std::size_t> waiting_count = waiting.size();
   std::size_t moving = 0;  // threads moving a group
   std::mutex mutex;
-  std::condition_variable handed_out;
+  // Waits end when walkers are handed out or finish, and when the crew is stopped (a thread has
+  // thrown, or the run is no longer wanted).
+  std::condition_variable_any handed_out;
 
   auto work = [&](std::size_t thread) {
     if (thread >= threads) return;
     WalkerContext context;
+    context.stop = crew.stop_token();
     context.prepared = &prepared;
     // The group's walkers and trails, moved here away from their neighbours while this thread
     // moves them, and put back before any of them is handed on.
@@ -406,7 +421,7 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
     std::vector<Walker*> group;
     std::vector<Trail*> group_trails;
     std::unique_lock lock(mutex);
-    while (true) {
+    while (!context.stop.stop_requested()) {
       if (waiting.empty()) {
         if (moving == 0) break;
         // No walkers to move: prepare the steps ahead of those that move them, or wait.
@@ -415,7 +430,9 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
         lock.lock();
         // Whatever was handed out or finished meanwhile has been said while this thread held
         // no lock: look again before waiting to hear of it.
-        if (!made && waiting.empty() && moving != 0) handed_out.wait(lock);
+        if (!made && waiting.empty() && moving != 0) {
+          handed_out.wait(lock, context.stop, [&] { return !waiting.empty() || moving == 0; });
+        }
         continue;
       }
       Group mine = std::move(waiting.front());
@@ -500,7 +517,8 @@ class PrecomputeHistory {
 namespace {
 
 ResumablePrecomputation run_precomputation(PrecomputeInput input, const PrecomputeHistory* earlier,
-                                           std::size_t threads, bool keep_history) {
+                                           std::size_t threads, bool keep_history,
+                                           const std::stop_token& stop) {
   const std::uint64_t count = step_count(input.total, input.step);
   Precomputation out;
   out.goals = initial_goals(input.animation);
@@ -512,12 +530,15 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
   for (const Walker& w : input.walkers) {
     start_positions.push_back(grid_centre(w.character, input.scale));
   }
-  Crew crew(threads);
+  // Every piece of work on the crew ends early once the run is stopped; after each piece the run
+  // looks whether it was, as a piece that ended early leaves its work undone.
+  Crew crew(threads, stop);
   std::optional<EarlierRuns> earlier_runs;
   if (earlier != nullptr)
     earlier_runs.emplace(EarlierRuns{earlier->input.animation, earlier->segments});
   std::vector<Segment> segments =
       build_segments(input, count, crew, earlier_runs ? &*earlier_runs : nullptr);
+  stop_if_asked(stop);
 
   // The step to simulate from: the first one at which the walkers read anything else than in
   // the earlier run. Before it they take the same steps, made again from that run's moves.
@@ -555,6 +576,7 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
     crew.run([&](std::size_t t) {
       for (std::size_t w = t; w < input.walkers.size(); w += crew.size()) replay(w);
     });
+    stop_if_asked(stop);
   }
 
   if (from < count) {
@@ -566,14 +588,17 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
         all_trails.push_back(&trails[w]);
       }
       WalkerContext context;
+      context.stop = stop;
       simulate_walkers(input, segments, all, all_trails, from, count, context);
     } else {
       // The programs are prepared for every step once, by the threads that have no walkers to
       // move, ahead of those that move them: they only evaluate the cells their walkers read.
       PreparedTrack prepared(input, segments, std::max(from, first_moving_step(input.walkers)),
                              count, crew);
+      stop_if_asked(stop);
       simulate_in_parallel(input, segments, prepared, input.walkers, trails, from, count, crew,
                            used);
+      stop_if_asked(stop);
     }
   }
 
@@ -622,6 +647,7 @@ ResumablePrecomputation run_precomputation(PrecomputeInput input, const Precompu
       scan(k / out.goals.size(), k % out.goals.size());
     }
   });
+  stop_if_asked(stop);
   for (std::size_t g = 0; g < out.goals.size(); ++g) {
     std::uint64_t first = UINT64_MAX;
     for (std::size_t w = 0; w < walker_count; ++w) first = std::min(first, first_near[w][g]);
@@ -659,13 +685,15 @@ std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers) {
   return fresh;
 }
 
-Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads) {
-  return run_precomputation(std::move(input), nullptr, threads, false).result;
+Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads,
+                                   std::stop_token stop) {
+  return run_precomputation(std::move(input), nullptr, threads, false, stop).result;
 }
 
 ResumablePrecomputation precompute_timeline_resuming(
-    PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier, std::size_t threads) {
-  return run_precomputation(std::move(input), earlier.get(), threads, true);
+    PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier, std::size_t threads,
+    std::stop_token stop) {
+  return run_precomputation(std::move(input), earlier.get(), threads, true, stop);
 }
 
 std::uint64_t first_simulated_step(const PrecomputeHistory& history) {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "automaton/automaton.hpp"
@@ -56,13 +58,22 @@ struct Precomputation {
 // kept, facing reset, a character standing at the start position with no history.
 std::vector<Walker> reset_walkers(const std::vector<Walker>& walkers);
 
+// What a precomputation throws when it is stopped (its stop token was requested) before it has
+// finished: it ends within a few steps of the request, on every thread, and has no result.
+struct PrecomputationStopped : std::exception {
+  const char* what() const noexcept override { return "the precomputation was stopped"; }
+};
+
 // Simulates the whole track: the walkers over the script's program at every step, the goals they
 // reach and the camera that follows them. With more than one thread the work is shared out over
 // that many threads (the calling one included): the programs are built and prepared for every
 // step side by side over the steps, then the walkers are moved side by side (walkers on one cell
 // move together on one thread, sharing their cell evaluations, and walkers that part are handed
-// to other threads); the result is the same.
-Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1);
+// to other threads); the result is the same. A request on `stop` ends it early with
+// PrecomputationStopped; an exception on any of its threads ends it once all of them have left
+// the work, and reaches the caller.
+Precomputation precompute_timeline(PrecomputeInput input, std::size_t threads = 1,
+                                   std::stop_token stop = {});
 
 // What a finished precomputation leaves for the next one: the walkers as they started, the
 // script and the settings it ran on, the programs it compiled, every move of every walker and
@@ -82,9 +93,10 @@ struct ResumablePrecomputation {
 // the camera are worked out anew over the whole track. The scripts are compared, not the edits: a
 // key can change the values before its own tick. Without an earlier run, or after one of another
 // script, the whole track is simulated.
+// It stops and throws as precompute_timeline does.
 ResumablePrecomputation precompute_timeline_resuming(
     PrecomputeInput input, std::shared_ptr<const PrecomputeHistory> earlier,
-    std::size_t threads = 1);
+    std::size_t threads = 1, std::stop_token stop = {});
 
 // The step from which the run that left `history` simulated its walkers: 0 for the whole track,
 // the step count when it took everything over.

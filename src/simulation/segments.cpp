@@ -203,6 +203,8 @@ std::vector<Segment> build_segments(const PrecomputeInput& input, std::uint64_t 
     seg.sources = literal_sources(input.animation, seg);
   };
   crew.share(segments.size(), build);
+  // A crew that was stopped has left segments unbuilt: the run ends without them.
+  if (crew.stop_requested()) return segments;
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (unusable[s] != 0) {
       (void)graph_at(input.animation, step_time(input.step, segments[s].first_step));

@@ -87,26 +87,36 @@ TEST_F(Boot, ReadyOnlyOnceTheFirstPrecomputationHasArrived) {
   EXPECT_EQ(b.demo.camera_path.size(), 288u);
 }
 
-// Precomputations run on copies of the script as it was when they started; the one that arrives
-// last replaces the results, whichever started first.
-TEST_F(Boot, TheLastPrecomputationToFinishWins) {
+// Precomputations run on copies of the script as it was when they started. Only the one started
+// last counts: one started before it is stopped when the newer one starts, and its result, or a
+// result it had finished before but that arrives after, is dropped in either order of arrival.
+TEST_F(Boot, OnlyTheNewestPrecomputationCounts) {
   for (const bool older_last : {true, false}) {
     testing::Booted b = boot(four_node_script());
     Task older = spawn_precompute(b.demo);
+    Task finished_before = spawn_precompute(b.demo);
+    DemoMessage from_finished = testing::run_step(finished_before.steps()[0]);
+    ASSERT_FALSE(std::get<message::Precomputed>(from_finished).stopped);
     Task newer = b.demo.update(message::CreateGoal{{0.5f, 0.5f}});
     ASSERT_EQ(newer.steps().size(), 1u);
     DemoMessage from_older = testing::run_step(older.steps()[0]);
+    EXPECT_TRUE(std::get<message::Precomputed>(from_older).stopped) << "stopped by the next";
     DemoMessage from_newer = testing::run_step(newer.steps()[0]);
-    EXPECT_TRUE(std::get<message::Precomputed>(from_older).result.goals.empty())
-        << "the goal came after it started";
+    ASSERT_FALSE(std::get<message::Precomputed>(from_newer).stopped);
+    EXPECT_EQ(std::get<message::Precomputed>(from_newer).result.goals.size(), 1u);
     if (older_last) {
       b.demo.update(std::move(from_newer));
+      b.demo.update(std::move(from_finished));
       b.demo.update(std::move(from_older));
     } else {
       b.demo.update(std::move(from_older));
+      b.demo.update(std::move(from_finished));
+      EXPECT_FALSE(b.demo.ready) << "nothing was applied";
       b.demo.update(std::move(from_newer));
     }
-    EXPECT_EQ(b.demo.goals.size(), older_last ? 0u : 1u);
+    EXPECT_TRUE(b.demo.ready);
+    EXPECT_EQ(b.demo.goals.size(), 1u) << "the goal of the script as it is";
+    EXPECT_EQ(b.demo.camera_path.size(), 288u);
   }
 }
 
@@ -126,19 +136,19 @@ TEST_F(Boot, TheNextPrecomputationTakesOverFromTheLastFinished) {
   DemoMessage resumed = testing::run_step(next.steps()[0]);
   const message::Precomputed& taken_over = std::get<message::Precomputed>(resumed);
   EXPECT_EQ(first_simulated_step(*taken_over.history), 288u) << "nothing simulated again";
+  const Precomputation taken_over_result = taken_over.result;
+  const std::shared_ptr<const PrecomputeHistory> history = taken_over.history;
+  b.demo.update(std::move(resumed));
+  EXPECT_EQ(b.demo.last_precomputation, history) << "kept for the one after";
 
   b.demo.last_precomputation = nullptr;
   Task from_scratch = spawn_precompute(b.demo);
   DemoMessage whole = testing::run_step(from_scratch.steps()[0]);
   const message::Precomputed& simulated = std::get<message::Precomputed>(whole);
   EXPECT_EQ(first_simulated_step(*simulated.history), 0u);
-  EXPECT_EQ(taken_over.result, simulated.result);
-  ASSERT_EQ(taken_over.result.walkers.size(), 6u);
-  EXPECT_EQ(taken_over.result.walkers[0].character.steps.size(), 278u);
-
-  const std::shared_ptr<const PrecomputeHistory> history = taken_over.history;
-  b.demo.update(std::move(resumed));
-  EXPECT_EQ(b.demo.last_precomputation, history) << "kept for the one after";
+  EXPECT_EQ(taken_over_result, simulated.result);
+  ASSERT_EQ(taken_over_result.walkers.size(), 6u);
+  EXPECT_EQ(taken_over_result.walkers[0].character.steps.size(), 278u);
 }
 
 TEST_F(Boot, TheEmbeddedAssetsBootOnTheDefaultOutputDevice) {

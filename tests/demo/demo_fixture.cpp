@@ -51,7 +51,7 @@ Booted boot(const AnimatedGraph& script, std::span<const std::uint8_t> song) {
 
 DemoMessage run_step(Task::Step& step) {
   if (auto* done = std::get_if<Task::Done>(&step)) return done->message;
-  if (auto* perform = std::get_if<Task::Perform>(&step)) return perform->work();
+  if (auto* perform = std::get_if<Task::Perform>(&step)) return perform->work(std::stop_token{});
   if (auto* blocking = std::get_if<Task::Blocking>(&step)) return blocking->work();
   ADD_FAILURE() << "the step delivers no message";
   return message::LoadFailed{};

@@ -225,6 +225,14 @@ const UpdateCase update_cases[] = {
            EXPECT_FALSE(a.player.is_paused());
            EXPECT_EQ(a.player.appended(), 1u);
          }},
+    {.name = "TogglePauseBeforeBeginLeavesTheTrackWaiting",
+     .sends = {{just(message::TogglePause{}), none}, {just(message::Tick{}), none}},
+     .check =
+         [](App& a) {
+           EXPECT_TRUE(a.player.is_paused()) << "the title screen holds the track";
+           EXPECT_FALSE(a.demo.started);
+           EXPECT_EQ(a.player.appended(), 1u);
+         }},
     {.name = "BeginPlaysTheQueuedSong",
      .sends = {{just(message::Begin{}), none}},
      .check =
@@ -292,14 +300,14 @@ const UpdateCase update_cases[] = {
                {just(message::EditorEvent{DeletePressed{}}), resimulate}},
      .check = [](App& a) { EXPECT_FALSE(a.editor.graph.graph.contains_node(add_node)); }},
     {.name = "PrecomputedReplacesTheResultsAndMakesReady",
-     .sends = {{[](App&) -> DemoMessage {
+     .sends = {{[](App& a) -> DemoMessage {
                   Precomputation p;
                   Walker w;
                   w.character.size = 0.5f;
                   p.walkers = {w};
                   p.camera_path = {{1, 2}, {3, 4}};
                   p.goals = {GoalState{ShaderFunction::Sin, Duration::zero(), {5, 6}}};
-                  return message::Precomputed{p};
+                  return message::Precomputed{p, nullptr, a.demo.precompute_serial};
                 },
                 none}},
      .check =

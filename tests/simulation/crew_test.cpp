@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -46,6 +51,58 @@ TEST(Crew, SharedItemsAreEachTakenOnce) {
   for (int n : by_thread) total += n;
   EXPECT_EQ(total, 1000);
   crew.share(0, [&](std::size_t, std::size_t) { ADD_FAILURE() << "no items"; });
+}
+
+// A piece that throws on one thread while the others wait for something that thread was to do:
+// the others are woken by the crew's stop token, the first exception reaches the caller once all
+// have left, and the crew takes the next piece (or goes) as usual.
+TEST(Crew, AThrowOnAnyThreadReachesTheCallerAndTheCrewGoesOn) {
+  for (const std::size_t thrower : {std::size_t{0}, std::size_t{2}}) {
+    Crew crew(3);
+    std::atomic<int> left{0};
+    std::mutex mutex;
+    std::condition_variable_any never;
+    auto piece = [&](std::size_t t) {
+      if (t == thrower) throw std::length_error("thread " + std::to_string(t));
+      std::unique_lock lock(mutex);
+      never.wait(lock, crew.stop_token(), [] { return false; });
+      ++left;
+    };
+    try {
+      crew.run(piece);
+      ADD_FAILURE() << "the exception of thread " << thrower << " did not reach the caller";
+    } catch (const std::length_error& e) {
+      EXPECT_EQ(std::string(e.what()), "thread " + std::to_string(thrower));
+    }
+    EXPECT_EQ(left.load(), 2) << "both other threads left the piece before run returned";
+    std::vector<int> ran(crew.size(), 0);
+    crew.run([&](std::size_t t) { ran[t] = 1; });
+    EXPECT_EQ(ran, std::vector<int>(crew.size(), 1)) << "the next piece reaches every thread";
+    EXPECT_FALSE(crew.stop_requested());
+  }
+}
+
+TEST(Crew, ItsStopTokenStopsEveryPiece) {
+  std::stop_source stop;
+  Crew crew(4, stop.get_token());
+  std::atomic<int> started{0};
+  std::thread asking([&] {
+    while (started.load() < 4) std::this_thread::yield();
+    stop.request_stop();
+  });
+  // Without the stop, every thread would wait for ever.
+  crew.run([&](std::size_t) {
+    ++started;
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, crew.stop_token(), [] { return false; });
+  });
+  asking.join();
+  EXPECT_TRUE(crew.stop_requested());
+  std::atomic<int> items{0};
+  crew.share(100, [&](std::size_t, std::size_t) { ++items; });
+  EXPECT_EQ(items.load(), 0) << "a stopped crew takes no items";
 }
 
 TEST(Crew, ACrewThatGoesAtOnceEndsItsThreads) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "nodes/graph/elements/input_socket.hpp"
 #include "simulation/camera_and_goals.hpp"
@@ -283,6 +287,31 @@ TEST(Precomputation, ResetWalkers) {
   EXPECT_EQ(fresh[0].start_step, 4104u);
   EXPECT_EQ(fresh[0].position, (Vec2{0.25f, 0.75f}));
   EXPECT_EQ(fresh[1].character.grid_position, (GridPosition{0, INT32_MIN}));
+}
+
+// A long program takes many seconds to simulate over the track: a stop asked for at any point of
+// the run, before it begins, while the programs are built and while the walkers move, ends it on
+// every thread soon after, with PrecomputationStopped and no result.
+TEST(Precomputation, AStopEndsTheRunSoonOnEveryThread) {
+  const AnimatedGraph script = chain_script(20'000);
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
+    for (const int after_ms : {0, 30, 400}) {
+      PrecomputeInput input = input_for(script, generated_walkers({0, 0, 10, 10, 500, 500}),
+                                        Duration::from_secs(140));
+      std::stop_source stop;
+      if (after_ms == 0) stop.request_stop();
+      auto run = std::async(std::launch::async, [&] {
+        return precompute_timeline(std::move(input), threads, stop.get_token());
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+      stop.request_stop();
+      const auto asked = std::chrono::steady_clock::now();
+      ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+          << threads << " threads, stopped after " << after_ms << " ms";
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+      EXPECT_THROW(run.get(), PrecomputationStopped);
+    }
+  }
 }
 
 TEST(PrecomputationDeath, HiddenOutputAborts) {

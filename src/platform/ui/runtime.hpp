@@ -38,6 +38,11 @@ class Runtime {
     subscription_ = subscribe_(state_);
   }
 
+  // A job that the end of the program let go of may post its result later: it wakes nothing.
+  ~Runtime() { set_waker({}); }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
   // Called from worker threads after a result has been posted (the window runner wakes its
   // event loop with it).
   void set_waker(std::function<void()> wake) {
@@ -193,13 +198,24 @@ class Runtime {
       return false;
     }
     bool operator()(typename Task<Message>::Perform& perform) const {
-      runtime.spawn(std::move(perform.work), rest(), false);
+      runtime.spawn(
+          [work = std::move(perform.work),
+           stop = runtime.executor_.stop_token()]() mutable { return work(stop); },
+          rest(), false, AtExit::finish);
       return false;
     }
+// GCC 12 takes the member of a step moved out of the chain for one that may be uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     bool operator()(typename Task<Message>::Blocking& blocking) const {
-      runtime.spawn(std::move(blocking.work), rest(), true);
+      runtime.spawn(std::move(blocking.work), rest(), true, blocking.at_exit);
       return false;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     bool operator()(typename Task<Message>::SetWindowMode& mode) const {
       if (runtime.window_control_) {
         runtime.window_control_(mode.mode);
@@ -214,7 +230,9 @@ class Runtime {
     }
   };
 
-  void spawn(UniqueFunction<Message()> work, std::vector<Step> rest, bool blocking) {
+  // On the blocking pool, with what the end of the program does with it, or on the compute pool.
+  void spawn(UniqueFunction<Message()> work, std::vector<Step> rest, bool blocking,
+             AtExit at_exit) {
     // A task whose work throws ends there (logged); it delivers no message.
     auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
       std::optional<Message> result;
@@ -232,8 +250,8 @@ class Runtime {
       }
     };
     // An executor that is shutting down takes no more work: the task ends there.
-    const bool queued =
-        blocking ? executor_.spawn_blocking(std::move(job)) : executor_.spawn(std::move(job));
+    const bool queued = blocking ? executor_.spawn_blocking(std::move(job), at_exit)
+                                 : executor_.spawn(std::move(job));
     if (queued) ++in_flight_;
   }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <stop_token>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/ui/executor.hpp"
 #include "platform/ui/unique_function.hpp"
 #include "platform/ui/window_mode.hpp"
 
@@ -18,14 +21,16 @@ class Task {
   struct Done {
     Message message;
   };
-  // Runs on one of the executor's compute threads; its result comes back as a message.
+  // Runs on one of the executor's compute threads; its result comes back as a message. The stop
+  // token is requested when the program ends: long work looks at it to end early.
   struct Perform {
-    UniqueFunction<Message()> work;
+    UniqueFunction<Message(std::stop_token)> work;
   };
   // Runs on the executor's blocking pool (file input and output); its result comes back as a
-  // message.
+  // message. The end of the program waits for it, or leaves it (see AtExit).
   struct Blocking {
     UniqueFunction<Message()> work;
+    AtExit at_exit = AtExit::finish;
   };
   // Sets the mode of the most recently opened window.
   struct SetWindowMode {
@@ -38,13 +43,19 @@ class Task {
 
   static Task none() { return Task(); }
   static Task done(Message message) { return Task(Step(Done{std::move(message)})); }
+  // `work` takes the stop token, or nothing.
   template <class F>
   static Task perform(F&& work) {
-    return Task(Step(Perform{UniqueFunction<Message()>(std::forward<F>(work))}));
+    if constexpr (std::is_invocable_v<F&, std::stop_token>) {
+      return Task(Step(Perform{UniqueFunction<Message(std::stop_token)>(std::forward<F>(work))}));
+    } else {
+      return Task(Step(Perform{UniqueFunction<Message(std::stop_token)>(
+          [work = std::forward<F>(work)](std::stop_token) mutable { return work(); })}));
+    }
   }
   template <class F>
-  static Task blocking(F&& work) {
-    return Task(Step(Blocking{UniqueFunction<Message()>(std::forward<F>(work))}));
+  static Task blocking(F&& work, AtExit at_exit = AtExit::finish) {
+    return Task(Step(Blocking{UniqueFunction<Message()>(std::forward<F>(work)), at_exit}));
   }
   static Task set_window_mode(WindowMode mode) { return Task(Step(SetWindowMode{mode})); }
   static Task exit() { return Task(Step(Exit{})); }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <new>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,6 +273,78 @@ TEST(Executor, ShutdownFinishesQueuedFileJobsDropsQueuedComputeJobsAndWaitsForRu
   EXPECT_FALSE(executor.spawn_blocking([&] { ++refused; }));
   executor.shutdown();
   EXPECT_EQ(refused, 0);
+}
+
+// Long work ends early when the program ends: the executor's stop token, which a compute task's
+// work is handed, is requested as the shutdown begins, and what the work returns then is handled.
+TEST(Executor, TheEndStopsLongWorkThroughItsStopToken) {
+  Executor executor(1, 1);
+  Runtime<Log, Msg> runtime(
+      executor, Log{},
+      [](Log& log, Msg m) {
+        log.seen.push_back(m.text);
+        return T::none();
+      },
+      [](const Log&) { return Subscription<Msg>::none(); });
+  std::latch started(1);
+  runtime.run(T::perform([&](std::stop_token stop) {
+    started.count_down();
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return here("stopped early");
+  }));
+  started.wait();
+  executor.shutdown();  // would never return if the work were not stopped
+  EXPECT_EQ(runtime.finish(), 1u);
+  EXPECT_EQ(runtime.state().seen, (std::vector<std::string>{"stopped early"}));
+}
+
+// Whether `holds` comes true within five seconds.
+template <class Holds>
+bool eventually(Holds holds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A file job that does not return (a read of a file that never answers) holds neither the other
+// file jobs nor the end of the program, when it is one the end may leave: the pool takes another
+// thread for the jobs after it, the end waits for the save in flight but not for the read, and the
+// read's thread ends on its own once the read returns.
+TEST(Executor, AStuckReadHoldsNeitherOtherFileJobsNorTheEnd) {
+  Gate read_answers;
+  std::atomic<bool> reading{false}, read_returned{false}, saved{false}, saving{false};
+  {
+    Executor executor(1, 1);
+    ASSERT_TRUE(executor.spawn_blocking(
+        [&] {
+          reading = true;
+          read_answers.pass();
+          read_returned = true;
+        },
+        AtExit::abandon));
+    ASSERT_TRUE(eventually([&] { return reading.load(); }));
+    ASSERT_TRUE(executor.spawn_blocking([&] { saved = true; }));
+    EXPECT_TRUE(eventually([&] { return saved.load(); }))
+        << "a save waits behind a read that does not return";
+
+    Gate save_runs;
+    std::atomic<bool> save_finished{false};
+    ASSERT_TRUE(executor.spawn_blocking([&] {
+      saving = true;
+      save_runs.pass();
+      save_finished = true;
+    }));
+    ASSERT_TRUE(eventually([&] { return saving.load(); }));
+    testing::end_while_held(executor, save_runs, [&] { executor.shutdown(); });
+    EXPECT_TRUE(save_finished) << "the end waits for the save in flight";
+    EXPECT_FALSE(read_returned) << "the end did not wait for the stuck read";
+  }
+  // The executor is gone; the read's thread returns and ends by itself.
+  read_answers.open();
+  EXPECT_TRUE(eventually([&] { return read_returned.load(); }));
 }
 
 // A task whose worker step is refused by an executor that is shutting down is not counted as in

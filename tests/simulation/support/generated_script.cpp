@@ -238,4 +238,29 @@ std::vector<Walker> generated_walkers(const std::vector<std::uint64_t>& start_st
   return walkers;
 }
 
+AnimatedGraph chain_script(std::uint32_t length) {
+  AnimatedGraph script;
+  auto node = [&](ShaderFunction function, float x) {
+    AnimatedNode n;
+    n.function = function;
+    n.visible = Interval::infinite(Keyframe{0});
+    n.movements.tree[Keyframe{0}] = Vec2{x, 0.0f};
+    n.fields.resize(input_sockets(function).size());
+    for (auto& field : n.fields) field.tree[Keyframe{0}] = 0.0f;
+    return script.source.add_node(std::move(n));
+  };
+  NodeIndex previous = node(ShaderFunction::InputX, 0.0f);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const NodeIndex add = node(ShaderFunction::Add, static_cast<float>(i + 1));
+    (void)script.source.try_add_link(previous, add, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
+    previous = add;
+  }
+  script.output = node(ShaderFunction::Output, static_cast<float>(length + 1));
+  (void)script.source.try_add_link(previous, script.output,
+                                   AnimatedLink{Interval::infinite(Keyframe{0}), 0});
+  script.pan_history.tree[Keyframe{0}] = Vec2{0.0f, 0.0f};
+  script.zoom_history.tree[Keyframe{0}] = 10.0f;
+  return script;
+}
+
 }  // namespace glint

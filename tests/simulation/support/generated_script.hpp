@@ -13,6 +13,10 @@ namespace glint {
 // timelines with several keys and nine goals. The same seed always gives the same script.
 AnimatedGraph generated_script(std::uint64_t seed);
 
+// A script whose output is fed by a chain of `length` Add nodes from the x input, each adding
+// its own literal: a program of that many instructions, slow to simulate when it is long.
+AnimatedGraph chain_script(std::uint32_t length);
+
 // Six walkers at (0.25, 0.75) with the production's thresholds, starting at the given steps.
 std::vector<Walker> generated_walkers(const std::vector<std::uint64_t>& start_steps);
 
