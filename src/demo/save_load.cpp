@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -58,17 +59,56 @@ class Descriptor {
   int fd_;
 };
 
-// Where a save goes: "save.ron", or the file that it links to, so that a linked save file stays
-// a link.
-std::filesystem::path save_destination() {
-  const std::filesystem::path file(save_file_name);
-  std::error_code error;
-  if (std::filesystem::is_symlink(file, error)) {
-    std::filesystem::path target = std::filesystem::canonical(file, error);
-    if (!error) return target;
-  }
-  return file;
+// What a file that is not a regular one is, for messages.
+std::string_view kind_of_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
 }
+
+// "save.ron is a named pipe, not a regular file", or, where save.ron is a link that leads to
+// such a file, "save.ron leads to /dev/null, a character device, not a regular file".
+IoError not_a_regular_file(const std::filesystem::path& path, mode_t mode) {
+  std::string text(save_file_name);
+  if (path != std::filesystem::path(save_file_name)) text += " leads to " + path.string() + ",";
+  else text += " is";
+  text += " " + std::string(kind_of_file(mode)) + ", not a regular file";
+  return IoError{LoadErrc::other, std::move(text)};
+}
+
+// At most this many links are followed from "save.ron", as the system does for a path.
+constexpr int max_links_followed = 40;
+
+// Where a save goes: "save.ron", or the file that it leads to through one link or several (also
+// one that is not there yet, which the save creates), so that a linked save file stays a link.
+// A link loop, and a file that is not a regular one (a folder, a named pipe, a device), are
+// refused, and left as they are.
+Result<std::filesystem::path, IoError> save_destination() {
+  std::filesystem::path path(save_file_name);
+  for (int followed = 0; followed <= max_links_followed; ++followed) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT) return path;
+      return Err(system_error(errno));
+    }
+    if (S_ISREG(status.st_mode)) return path;
+    if (!S_ISLNK(status.st_mode)) return Err(not_a_regular_file(path, status.st_mode));
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return Err(system_error(error.value()));
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return Err(system_error(ELOOP));
+}
+
+// The order in which saves were asked for, and the latest of them that has replaced its file:
+// an earlier save that finishes after a later one leaves the later one's text in place.
+std::mutex save_order_mutex;
+std::uint64_t saves_asked_for = 0;
+std::uint64_t latest_save_in_place = 0;
 
 // The name of a save's temporary file beside `target`: "." + its name + ".<pid>.<n>.tmp".
 std::string temporary_name(const std::filesystem::path& target, long pid, unsigned serial) {
@@ -158,18 +198,22 @@ IoError too_large() {
                                       " MiB, far more than any script"};
 }
 
-// The whole file, refused as soon as it proves larger than max_save_file_size (by its size, or
-// by what reading it gives, for a file that grows or reports no size).
+// The whole of a regular file, refused as soon as it proves larger than max_save_file_size (by
+// its size, or by what reading it gives, for a file that grows). Anything else (a named pipe, a
+// device, a socket, a folder) is refused at once, before it is opened, as reading it could wait
+// for ever or never end; it is opened without waiting all the same, and looked at again once open,
+// in case it was replaced in between.
 Result<std::string, IoError> read_whole(const char* path) {
-  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Err(system_error(errno));
   struct stat status {};
+  if (::stat(path, &status) != 0) return Err(system_error(errno));
+  if (!S_ISREG(status.st_mode)) return Err(not_a_regular_file(save_file_name, status.st_mode));
+  const Descriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return Err(system_error(errno));
   if (::fstat(file.get(), &status) != 0) return Err(system_error(errno));
-  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > max_save_file_size) {
-    return Err(too_large());
-  }
+  if (!S_ISREG(status.st_mode)) return Err(not_a_regular_file(save_file_name, status.st_mode));
+  if (static_cast<std::uintmax_t>(status.st_size) > max_save_file_size) return Err(too_large());
   std::string text;
-  if (S_ISREG(status.st_mode)) text.reserve(static_cast<std::size_t>(status.st_size));
+  text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -236,6 +280,34 @@ std::optional<std::string> editor_fault(const AnimatedGraph& script) {
   return std::nullopt;
 }
 
+// The script in a text, as a load reads it: UTF-8, a script that reads, and one the editor can
+// show.
+Result<AnimatedGraph, IoError> script_of(std::string_view text) {
+  if (!is_utf8(text)) {
+    return Err(IoError{LoadErrc::invalid_data, "stream did not contain valid UTF-8"});
+  }
+  auto script = parse_animation(text);
+  if (!script) return Err(IoError{LoadErrc::other, script.error().to_string()});
+  if (std::optional<std::string> fault = editor_fault(*script)) {
+    return Err(IoError{LoadErrc::other, std::move(*fault)});
+  }
+  return std::move(script).value();
+}
+
+// Why a load would refuse the text by its size, if it would: a save never writes such a text,
+// which would leave the author with a file the program cannot read. (What the writer writes
+// reads back otherwise: the size is the one bound the two do not share by themselves, as the
+// writer escapes characters that the reader takes as they are.)
+std::optional<IoError> too_large_to_load(std::string_view text) {
+  constexpr std::size_t mebibyte = 1024 * 1024;
+  if (text.size() <= max_save_file_size) return std::nullopt;
+  return IoError{LoadErrc::other,
+                 "The script was not saved: its text is " +
+                     std::to_string((text.size() + mebibyte - 1) / mebibyte) +
+                     " MiB, and a load refuses a file larger than " +
+                     std::to_string(max_save_file_size / mebibyte) + " MiB"};
+}
+
 }  // namespace
 
 const std::error_category& load_category() {
@@ -245,8 +317,20 @@ const std::error_category& load_category() {
 
 std::error_code make_error_code(LoadErrc e) { return {static_cast<int>(e), load_category()}; }
 
+SaveTicket next_save_ticket() {
+  const std::lock_guard lock(save_order_mutex);
+  return SaveTicket{++saves_asked_for};
+}
+
 Result<Ok, IoError> save_animation_file(std::string_view text) {
-  const std::filesystem::path target = save_destination();
+  return save_animation_file(text, next_save_ticket());
+}
+
+Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket) {
+  if (std::optional<IoError> refused = too_large_to_load(text)) return Err(std::move(*refused));
+  auto destination = save_destination();
+  if (!destination) return Err(std::move(destination).error());
+  const std::filesystem::path target = std::move(destination).value();
   // A save file that may not be written stays as it is, as if the text were written into it.
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -273,7 +357,16 @@ Result<Ok, IoError> save_animation_file(std::string_view text) {
   }
   if (::fsync(file.get()) != 0) return failed(system_error(errno));
   if (!file.close()) return failed(system_error(errno));
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(system_error(errno));
+  {
+    // A save asked for later has put its text in place already: this one's is out of date.
+    const std::lock_guard lock(save_order_mutex);
+    if (ticket.serial < latest_save_in_place) {
+      ::unlink(temporary.c_str());
+      return Ok{};
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(system_error(errno));
+    latest_save_in_place = ticket.serial;
+  }
   sync_folder(target.parent_path());
   return Ok{};
 }
@@ -281,15 +374,7 @@ Result<Ok, IoError> save_animation_file(std::string_view text) {
 Result<AnimatedGraph, IoError> load_animation_file() {
   auto text = read_whole(std::string(save_file_name).c_str());
   if (!text) return Err(std::move(text).error());
-  if (!is_utf8(*text)) {
-    return Err(IoError{LoadErrc::invalid_data, "stream did not contain valid UTF-8"});
-  }
-  auto script = parse_animation(*text);
-  if (!script) return Err(IoError{LoadErrc::other, script.error().to_string()});
-  if (std::optional<std::string> fault = editor_fault(*script)) {
-    return Err(IoError{LoadErrc::other, std::move(*fault)});
-  }
-  return std::move(script).value();
+  return script_of(*text);
 }
 
 DemoMessage on_save_result(Result<Ok, IoError> result) {
@@ -322,14 +407,15 @@ Result<T, IoError> guarded(F&& body) {
 }  // namespace
 
 ui::Task<DemoMessage> save_task(std::string text) {
-  return ui::Task<DemoMessage>::blocking([text = std::move(text)] {
-    return on_save_result(guarded<Ok>([&] { return save_animation_file(text); }));
+  return ui::Task<DemoMessage>::blocking([text = std::move(text), ticket = next_save_ticket()] {
+    return on_save_result(guarded<Ok>([&] { return save_animation_file(text, ticket); }));
   });
 }
 
 ui::Task<DemoMessage> load_task() {
   return ui::Task<DemoMessage>::blocking(
-      [] { return on_load_result(guarded<AnimatedGraph>([] { return load_animation_file(); })); });
+      [] { return on_load_result(guarded<AnimatedGraph>([] { return load_animation_file(); })); },
+      ui::AtExit::abandon);
 }
 
 }  // namespace glint::demo

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,15 +37,31 @@ struct IoError {
   std::string text;
 };
 
+// The place of a save in the order in which saves were asked for.
+struct SaveTicket {
+  std::uint64_t serial = 0;
+};
+// The ticket of a save asked for now, after every save asked for before.
+SaveTicket next_save_ticket();
+
 // Writes the script text to "save.ron", replacing the whole file or creating it. The text goes
 // to a new file beside it first, which is flushed to the disk and then renamed over "save.ron":
 // an interrupted or failed save leaves the old file as it was, and removes what it wrote; the
-// temporaries of saves that were killed are removed by the next save. Blocks; it runs on the
+// temporaries of saves that were killed are removed by the next save. Where "save.ron" is a
+// link, the file it leads to is written (and created if it is not there), and the link stays; a
+// link loop, or a save.ron that is not a regular file (a folder, a named pipe, a device), is an
+// error and left as it is. A text larger than a load reads (max_save_file_size) is not
+// written: an error, and the old file stays. Saves may run side by side: "save.ron" ends up holding the text
+// of the save asked for last (of those that succeed), whichever finishes first; a save whose text
+// a later one has already put in place succeeds without replacing it. Blocks; it runs on the
 // executor's blocking workers.
 Result<Ok, IoError> save_animation_file(std::string_view text);
+// The same, for a save asked for when its ticket was taken.
+Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket);
 
-// Reads "save.ron" as UTF-8 text and parses it; a file over max_save_file_size is refused with
-// kind LoadErrc::other before it is read. A script that does not read, or that the editor
+// Reads "save.ron" as UTF-8 text and parses it; a file over max_save_file_size, and a save.ron
+// that is not a regular file (a named pipe, a device, a socket, a folder, which could hold the
+// read for ever), are refused with kind LoadErrc::other before they are read. A script that does not read, or that the editor
 // could not show (an output that is not an `Output` node visible from tick 0 on, a node whose
 // field timelines do not match its kind's input sockets, a link to a socket its target does not
 // have), is refused with kind LoadErrc::other. Blocks; it runs on the executor's blocking
@@ -59,10 +76,12 @@ DemoMessage on_save_result(Result<Ok, IoError> result);
 DemoMessage on_load_result(Result<AnimatedGraph, IoError> result);
 
 // The save task: writes the text on a blocking worker and delivers on_save_result's message. What
-// the work throws is its error, of kind LoadErrc::other with the exception's text.
+// the work throws is its error, of kind LoadErrc::other with the exception's text. It takes its
+// place among the saves when it is made; the end of the program waits for it.
 ui::Task<DemoMessage> save_task(std::string text);
 // The load task: reads the script on a blocking worker and delivers on_load_result's message.
-// What the work throws is its error, of kind LoadErrc::other with the exception's text.
+// What the work throws is its error, of kind LoadErrc::other with the exception's text. The end
+// of the program does not wait for a load.
 ui::Task<DemoMessage> load_task();
 
 }  // namespace glint::demo

@@ -5,6 +5,7 @@
 // editing.png).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +23,10 @@
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/script/keyframe.hpp"
 #include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "platform/gpu/readback.hpp"
 #include "program_run.hpp"
+#include "simulation/support/generated_script.hpp"
 #include "x_screen.hpp"
 
 namespace glint::demo {
@@ -271,6 +274,36 @@ TEST(EndToEnd, PlaysEditsSavesAndLoadsAsAUserWould) {
   EXPECT_EQ(program.wait_exit(120s), 0) << program.err();
   EXPECT_EQ(parse_save(folder.path), *loaded);
   EXPECT_TRUE(program.out().ends_with("Saving animation.\nSaved successfully!\n")) << program.out();
+}
+
+// Nothing in the working folder or in a script holds the program: a save.ron that is a named pipe
+// is refused by F6 and F5 at once, and Escape ends the program soon while a script of a long
+// program is being simulated.
+TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
+  Screen screen;
+  ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
+  TemporaryFolder folder("glintmoor-e2e");
+  ASSERT_EQ(::mkfifo((folder.path / "save.ron").c_str(), 0600), 0);
+  Program program(GLINT_PROGRAM, folder.path);
+  ASSERT_TRUE(wait_for_screen(screen, 60s, [](const gpu::Image& shot) {
+    return region_of(shot, title_background).pixels > int(shot.width * shot.height / 2);
+  })) << "the title screen\n" << program.err();
+
+  xdotool("key F6 key F6 key F5");
+  const std::string why = "save.ron is a named pipe, not a regular file\n";
+  EXPECT_TRUE(program.wait_for_output("Load error: " + why, 30s, 2)) << program.out();
+  EXPECT_TRUE(program.wait_for_output("Saving failed, error: " + why, 30s)) << program.out();
+  EXPECT_TRUE(fs::is_fifo(folder.path / "save.ron"));
+
+  fs::remove(folder.path / "save.ron");
+  { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(3000)); }
+  xdotool("key F6");
+  std::this_thread::sleep_for(5s);  // read, compiled, and its simulation under way
+  ASSERT_FALSE(program.exited()) << program.err();
+  xdotool("key Escape");
+  const auto asked = Clock::now();
+  EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
+  EXPECT_LT(Clock::now() - asked, 5s) << "the end waited for the simulation";
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {

@@ -4,6 +4,7 @@
 // bound.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"
+#include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -145,6 +147,68 @@ TEST_F(Frames, ALinkDraggedOutOfAFarZoomedOutViewIsDrawnAtABoundedCost) {
   event(ui::ButtonReleased{ui::MouseButton::Left});
   frame();
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+// The end of the program waits for nothing that may not end soon: a precomputation of a long
+// program over the whole track is stopped, however long it would still take.
+TEST_F(Frames, EscapeDuringALongPrecomputationEndsTheProgramSoon) {
+  { std::ofstream(fs::path("save.ron")) << write_animation(chain_script(3000)); }
+  demo().song_length = Duration::from_secs(140);  // the production's track, not the test's
+  const auto loading = std::chrono::steady_clock::now();
+  key(ui::Key::of(ui::NamedKey::F6));
+  // The load, then its shader and the precomputation of the loaded script.
+  for (int i = 0; i < 200 && editor().graph.stable_graph().node_count() < 3000; ++i) {
+    session().runtime().wait_for_results(50ms);
+    frame();
+  }
+  ASSERT_GT(editor().graph.stable_graph().node_count(), 3000u) << "the chain was loaded";
+  ASSERT_EQ(session().runtime().tasks_in_flight(), 1u) << "its precomputation runs";
+  const auto loaded = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(session().runtime().tasks_in_flight(), 1u) << "a precomputation that takes long";
+
+  key(ui::Key::of(ui::NamedKey::Escape));
+  frame();
+  ASSERT_TRUE(session().exit_requested());
+  const auto asked = std::chrono::steady_clock::now();
+  session().end();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_LT(ended - asked, 2s) << "the end waited for the precomputation";
+  std::printf("load %lld ms, end %lld ms after Escape\n",
+              static_cast<long long>((loaded - loading) / 1ms),
+              static_cast<long long>((ended - asked) / 1ms));
+}
+
+// A save.ron that is a named pipe holds neither the file jobs nor the end: loads are refused at
+// once, a save says why it does not replace it, and Escape ends the program.
+TEST_F(Frames, ANamedPipeForASaveFileHoldsNothingUp) {
+  ASSERT_EQ(::mkfifo("save.ron", 0600), 0);
+  ::testing::internal::CaptureStdout();
+  key(ui::Key::of(ui::NamedKey::F6));
+  key(ui::Key::of(ui::NamedKey::F6));
+  key(ui::Key::of(ui::NamedKey::F5));
+  frame();
+  ASSERT_TRUE(runner_->settle());
+  key(ui::Key::of(ui::NamedKey::Escape));
+  frame();
+  ASSERT_TRUE(session().exit_requested());
+  const auto asked = std::chrono::steady_clock::now();
+  session().end();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  // The three file jobs run side by side: their lines come in any order.
+  const std::string why = "save.ron is a named pipe, not a regular file\n";
+  const auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(out.starts_with("Saving animation.\n")) << out;
+  EXPECT_EQ(count("Load error: " + why), 2u) << out;
+  EXPECT_EQ(count("Save error: " + why), 1u) << out;
+  EXPECT_EQ(count("Saving failed, error: " + why), 1u) << out;
+  EXPECT_EQ(count("\n"), 5u) << out;
+  EXPECT_TRUE(fs::is_fifo("save.ron")) << "left as it is";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "demo/save_load.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -153,6 +157,34 @@ TEST_F(SaveLoad, ASaveThroughALinkWritesTheLinkedFile) {
   EXPECT_EQ(leftovers("work"), std::vector<std::string>{"script.ron"});
 }
 
+// A link stays a link: through a chain of links the last file is written, a link to a file that
+// is not there yet creates it, and a link loop is refused and left as it is.
+TEST_F(SaveLoad, ALinkedSaveFileStaysALink) {
+  fs::create_directory("work");
+  fs::create_symlink("work/next.ron", save_file_name);
+  fs::create_symlink("script.ron", "work/next.ron");  // relative to its own folder
+  ASSERT_TRUE(save_animation_file("through two links"));
+  EXPECT_TRUE(fs::is_symlink(save_file_name));
+  EXPECT_TRUE(fs::is_symlink("work/next.ron"));
+  EXPECT_EQ(read_file("work/script.ron"), "through two links");
+
+  fs::remove("work/script.ron");  // the chain now ends nowhere
+  ASSERT_TRUE(save_animation_file("created"));
+  EXPECT_TRUE(fs::is_symlink("work/next.ron"));
+  EXPECT_EQ(read_file("work/script.ron"), "created");
+
+  fs::remove("work/next.ron");
+  fs::create_symlink("../save.ron", "work/next.ron");  // a loop
+  ::testing::internal::CaptureStdout();
+  const DemoMessage m = run(save_task("never written"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Save error: Too many levels of symbolic links\n");
+  EXPECT_TRUE(std::holds_alternative<message::SaveFailed>(m));
+  EXPECT_TRUE(fs::is_symlink(save_file_name));
+  EXPECT_TRUE(fs::is_symlink("work/next.ron"));
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{"work"});
+}
+
 // A small valid script, and the same with one thing changed.
 struct ScriptText {
   std::string output = "0";
@@ -280,13 +312,14 @@ TEST_F(SaveLoad, AFailedLoadPrintsTheReasonAndChangesNothing) {
 }
 
 TEST_F(SaveLoad, AFailedSavePrintsTheErrorAndDeliversItsText) {
-  fs::create_directory(save_file_name);  // nothing can be renamed over a folder
+  fs::create_directory(save_file_name);  // a folder is not replaced by a save
   ::testing::internal::CaptureStdout();
   const DemoMessage m = run(save_task("text"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Save error: Is a directory\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Save error: save.ron is a folder, not a regular file\n");
   const auto* failed = std::get_if<message::SaveFailed>(&m);
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->error, "Is a directory");
+  EXPECT_EQ(failed->error, "save.ron is a folder, not a regular file");
   EXPECT_TRUE(fs::is_empty(save_file_name));
   EXPECT_EQ(leftovers(folder_), std::vector<std::string>{}) << "the temporary file is removed";
 }
@@ -456,6 +489,113 @@ TEST_F(SaveLoad, ASaveRemovesTheTemporariesOfKilledSaves) {
       "." + std::string(save_file_name) + "." + std::to_string(gone) + ".5.tmp"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+}
+
+// A save.ron that is not a regular file holds nothing up: a load refuses it at once, before it
+// would wait for a writer of the named pipe (or read a device without end), and a save leaves it
+// as it is. Each load runs beside the test, which feeds the pipe after a while if the load waits
+// for it, so that a failure ends.
+TEST_F(SaveLoad, ASaveFileThatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"named pipe", [] { ASSERT_EQ(::mkfifo("save.ron", 0600), 0); },
+       "save.ron is a named pipe, not a regular file"},
+      {"socket",
+       [] {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "save.ron");
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       "save.ron is a socket, not a regular file"},
+      {"link to a device", [] { fs::create_symlink("/dev/zero", "save.ron"); },
+       "save.ron is a character device, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(save_file_name);
+    c.make();
+    const fs::file_type type = fs::status(save_file_name).type();
+
+    auto loading = std::async(std::launch::async, [] { return run(load_task()); });
+    ::testing::internal::CaptureStdout();
+    if (loading.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waits";
+      const int writer = ::open("save.ron", O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(std::holds_alternative<message::LoadFailed>(loading.get()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Load error: " + c.text + "\n");
+
+    ::testing::internal::CaptureStdout();
+    const DemoMessage saved = run(save_task("text"));
+    const std::string save_text =
+        c.name == std::string("link to a device")
+            ? "save.ron leads to /dev/zero, a character device, not a regular file"
+            : c.text;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Save error: " + save_text + "\n");
+    EXPECT_TRUE(std::holds_alternative<message::SaveFailed>(saved));
+    EXPECT_EQ(fs::symlink_status(save_file_name).type(),
+              c.name == std::string("link to a device") ? fs::file_type::symlink : type);
+    EXPECT_EQ(fs::status(save_file_name).type(), type);
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
+}
+
+// Saves run side by side on the blocking workers. Whichever finishes first, save.ron ends up
+// holding the text of the save asked for last: a large save asked for first and a small one
+// after it, run in either order one after the other, and at once on two threads.
+TEST_F(SaveLoad, TheSaveAskedForLastIsTheOneThatStays) {
+  const std::string large(32 << 20, 'a');
+  const std::string small(1024, 'b');
+  for (const bool large_finishes_last : {true, false}) {
+    write_file(save_file_name, "old");
+    ui::Task<DemoMessage> first = save_task(large);
+    ui::Task<DemoMessage> second = save_task(small);
+    if (large_finishes_last) {
+      EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(second))));
+      EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(first))));
+    } else {
+      EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(first))));
+      EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(second))));
+    }
+    EXPECT_TRUE(read_file(save_file_name) == small) << "large finishes last: "
+                                                    << large_finishes_last;
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
+  for (int round = 0; round < 3; ++round) {
+    write_file(save_file_name, "old");
+    std::thread large_save([&] { EXPECT_TRUE(save_animation_file(large)); });
+    std::this_thread::sleep_for(5ms);
+    std::thread small_save([&] { EXPECT_TRUE(save_animation_file(small)); });
+    large_save.join();
+    small_save.join();
+    EXPECT_TRUE(read_file(save_file_name) == small) << "round " << round;
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
+}
+
+// A script that loads can be written longer than it was read (characters the writer escapes):
+// a save never writes a file that the load would refuse for its size, and keeps the old one.
+TEST_F(SaveLoad, ASaveLargerThanALoadReadsIsRefusedAndKeepsTheOldFile) {
+  write_file(save_file_name, "old");
+  ::testing::internal::CaptureStdout();
+  const DemoMessage m = run(save_task(std::string(max_save_file_size + 1, ' ')));
+  const std::string error =
+      "The script was not saved: its text is 257 MiB, and a load refuses a file larger than "
+      "256 MiB";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Save error: " + error + "\n");
+  const auto* failed = std::get_if<message::SaveFailed>(&m);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->error, error);
+  EXPECT_EQ(read_file(save_file_name), "old");
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
 }
 
 }  // namespace

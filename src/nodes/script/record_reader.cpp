@@ -19,10 +19,21 @@ namespace glint::script {
 
 namespace {
 
+// Names longer than this are quoted cut, so that a message about a name of the input stays a
+// line whatever the input holds.
+constexpr std::size_t longest_quoted_name = 64;
+
 std::string quoted(std::string_view name) {
   std::string text = "`";
-  text += name;
-  text += '`';
+  if (name.size() <= longest_quoted_name) {
+    text += name;
+    text += '`';
+    return text;
+  }
+  std::size_t cut = longest_quoted_name;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  text += name.substr(0, cut);
+  text += "…` (cut, " + std::to_string(name.size()) + " bytes in all)";
   return text;
 }
 

@@ -269,6 +269,20 @@ TEST(ParseAnimation, NamesFieldsAndVariantsInItsMessages) {
   });
 }
 
+// A message about a name of the input quotes a short piece of a long one, marked as cut: a name
+// of megabytes does not make a line of megabytes.
+TEST(ParseAnimation, QuotesALongNameCut) {
+  const std::string name = "Purple" + std::string(5'000'000, 'e');
+  const auto result = parse_animation(line("colour: White", "colour: " + name));
+  ASSERT_FALSE(result);
+  const std::string text = result.error().to_string();
+  EXPECT_LT(text.size(), 400u) << text.substr(0, 400);
+  EXPECT_NE(text.find("Unexpected variant named `Purple" + std::string(58, 'e') +
+                      "…` (cut, 5000006 bytes in all) in enum `TextColour`"),
+            std::string::npos)
+      << text;
+}
+
 TEST(ParseAnimation, ReportsMissingPunctuation) {
   expect_refusals({
       {line("appear: (2)", "appear: 2"), "Expected opening `(` for struct `Keyframe`", "2, dis"},
