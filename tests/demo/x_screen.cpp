@@ -55,4 +55,14 @@ gpu::Image XScreen::grab() const {
   return image;
 }
 
+XScreen::Place XScreen::place_of(std::uint64_t window) const {
+  Display* d = display(display_);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(d, Window(window), &attributes) == 0) return {};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, Window(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
 }  // namespace glint::demo::testing

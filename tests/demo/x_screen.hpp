@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <ostream>
+
 #include "platform/gpu/readback.hpp"
 
 namespace glint::demo::testing {
@@ -18,6 +21,16 @@ class XScreen {
   int height() const;
   // Everything on the screen, windows included, as RGBA pixels.
   gpu::Image grab() const;
+
+  // Where the server has a window: its size and the place of its top-left corner on the screen.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Place&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Place& p) {
+      return os << p.width << " x " << p.height << " at " << p.x << ", " << p.y;
+    }
+  };
+  Place place_of(std::uint64_t window) const;
 
  private:
   void* display_ = nullptr;

@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -145,6 +147,30 @@ SDL_SystemCursor system_cursor(CursorShape s) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
+// Where a windowed window of the given size goes: that size where the display's usable area (the
+// screen less the desktop's panels) holds it, else the largest size of the same aspect ratio that
+// fits, centred in that area.
+SDL_Rect windowed_place(int display, Size size) {
+  const int width = std::max(int(size.width), 1), height = std::max(int(size.height), 1);
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+    return {int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+            int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), width, height};
+  SDL_Rect place{0, 0, width, height};
+  if (width > area.w || height > area.h) {
+    if (int64_t(area.w) * height <= int64_t(area.h) * width) {
+      place.w = area.w;
+      place.h = std::max(int(int64_t(area.w) * height / width), 1);
+    } else {
+      place.w = std::max(int(int64_t(area.h) * width / height), 1);
+      place.h = area.h;
+    }
+  }
+  place.x = area.x + (area.w - place.w) / 2;
+  place.y = area.y + (area.h - place.h) / 2;
+  return place;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>, std::string> Window::open(std::optional<WindowSystem> system,
@@ -171,16 +197,12 @@ Result<std::unique_ptr<Window>, std::string> Window::open(std::optional<WindowSy
   // A window that starts fullscreen is made as large as its display and placed on it, so that it
   // covers the display even where no window manager carries out the fullscreen request (an X
   // server without one leaves the window at its asked size, centred, partly off the screen).
-  // Leaving fullscreen gives it the size of the settings. (Wayland places windows itself.)
-  int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
-  int width = int(settings.size.width), height = int(settings.size.height);
-  if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) {
-    x = display.x;
-    y = display.y;
-    width = display.w;
-    height = display.h;
-  }
-  w->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+  // Windowed, it has the size of the settings, or less where the display cannot hold that.
+  // (Wayland places windows itself.)
+  SDL_Rect place = windowed_place(0, settings.size);
+  if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0)
+    place = display;
+  w->window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (w->window_ == nullptr) return Err(std::string("could not open a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -293,13 +315,25 @@ std::string Window::title() const { return SDL_GetWindowTitle(window_); }
 
 void Window::set_mode(WindowMode mode) {
   if (mode == this->mode()) return;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
   if (mode == WindowMode::Fullscreen) {
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    return;
+    // Made as large as the display and placed on it first, as when it opens fullscreen: without
+    // a window manager the request alone leaves the window at its windowed size, while SDL
+    // reports the display's size as the window's.
+    if (SDL_Rect bounds{}; SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return;
+    spdlog::warn("The window could not go fullscreen: {}", SDL_GetError());
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
   }
-  SDL_SetWindowFullscreen(window_, 0);
-  // Not every window manager (nor the lack of one) restores the size the window had before.
-  SDL_SetWindowSize(window_, int(windowed_size_.width), int(windowed_size_.height));
+  // Not every window manager (nor the lack of one) restores the size and place the window had
+  // before.
+  const SDL_Rect place = windowed_place(display, windowed_size_);
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
 }
 WindowMode Window::mode() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 ? WindowMode::Fullscreen
