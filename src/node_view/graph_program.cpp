@@ -11,24 +11,26 @@
 namespace glint::nodes {
 namespace {
 
-void links_for(const NodeEditor& editor, std::vector<LinkInstance>& out) {
+// The link segments into `out`; returns how many there are, those it has no room for included.
+std::size_t links_for(const NodeEditor& editor, std::vector<LinkInstance>& out) {
   const EditorGraph& graph = editor.graph;
   if (const auto* moving = std::get_if<MovingLinkEnd>(&editor.interaction)) {
-    collect_link_instances_moving_end(graph, moving->link, editor.pointer_graph, out);
-  } else if (const auto* from_output = std::get_if<LinkingFromOutput>(&editor.interaction)) {
+    return collect_link_instances_moving_end(graph, moving->link, editor.pointer_graph, out);
+  }
+  if (const auto* from_output = std::get_if<LinkingFromOutput>(&editor.interaction)) {
     const EditorNode* node = graph.node(from_output->node);
     if (node == nullptr) fatal("Drawing dummy link from nonexistent node!");
-    collect_link_instances_with_dummy(
+    return collect_link_instances_with_dummy(
         graph, noodle_between(node->position + output_socket_centre, editor.pointer_graph), out);
-  } else if (const auto* from_input = std::get_if<LinkingFromInput>(&editor.interaction)) {
+  }
+  if (const auto* from_input = std::get_if<LinkingFromInput>(&editor.interaction)) {
     const auto dummy =
         dummy_noodle(graph.graph, from_input->node, static_cast<std::uint32_t>(from_input->socket),
                      editor.pointer_graph);
     if (!dummy) fatal("Drawing dummy link to nonexistent node!");
-    collect_link_instances_with_dummy(graph, *dummy, out);
-  } else {
-    collect_link_instances(graph, out);
+    return collect_link_instances_with_dummy(graph, *dummy, out);
   }
+  return collect_link_instances(graph, out);
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ void draw_graph(const NodeEditor& editor, ui::Rectangle bounds,
   p.zoom = editor.zoom;
   collect_symbol_instances(editor, aspect, p.symbol_variants);
   collect_node_instances(editor, aspect, now, p.nodes);
-  links_for(editor, p.links);
+  p.dropped_link_segments = links_for(editor, p.links) - p.links.size();
   collect_socket_instances(editor, p.sockets);
   p.mouse_position = editor.pointer_graph;
   p.preview_shader = editor.preview_shader;

@@ -41,9 +41,9 @@ void for_each_noodle(const EditorGraph& graph, LinkIndex moving, Vec2 point, F&&
 }
 
 // The segments of every link, then those of `extra` (when given), into `out`, which grows at
-// most once.
-void links(const EditorGraph& graph, LinkIndex moving, Vec2 point, const Noodle* extra,
-           std::vector<LinkInstance>& out) {
+// most once; returns how many there are, those beyond link_list_limit included.
+std::size_t links(const EditorGraph& graph, LinkIndex moving, Vec2 point, const Noodle* extra,
+                  std::vector<LinkInstance>& out) {
   std::size_t count = extra != nullptr ? drawn_segments(*extra) : 0;
   for_each_noodle(graph, moving, point,
                   [&](const Noodle& noodle) { count += drawn_segments(noodle); });
@@ -52,6 +52,7 @@ void links(const EditorGraph& graph, LinkIndex moving, Vec2 point, const Noodle*
   for_each_noodle(graph, moving, point,
                   [&](const Noodle& noodle) { noodle_segments(noodle, out); });
   if (extra != nullptr) noodle_segments(*extra, out);
+  return count;
 }
 
 std::vector<LinkInstance> links(const EditorGraph& graph, LinkIndex moving, Vec2 point,
@@ -146,18 +147,18 @@ std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& g
   return links(graph, no_index, {}, &dummy);
 }
 
-void collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out) {
-  links(graph, no_index, {}, nullptr, out);
+std::size_t collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out) {
+  return links(graph, no_index, {}, nullptr, out);
 }
 
-void collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving, Vec2 point,
-                                       std::vector<LinkInstance>& out) {
-  links(graph, moving, point, nullptr, out);
+std::size_t collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving,
+                                              Vec2 point, std::vector<LinkInstance>& out) {
+  return links(graph, moving, point, nullptr, out);
 }
 
-void collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
-                                       std::vector<LinkInstance>& out) {
-  links(graph, no_index, {}, &dummy, out);
+std::size_t collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
+                                              std::vector<LinkInstance>& out) {
+  return links(graph, no_index, {}, &dummy, out);
 }
 
 }  // namespace glint::nodes

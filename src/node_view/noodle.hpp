@@ -38,10 +38,10 @@ inline constexpr float noodle_segment_length = 0.2f;
 // 1e30, a pointer far out of a zoomed-out view): a curve of a few hundred segments looks the same
 // as one of millions. Links shorter than 102.4 graph units keep one segment per 0.2 units.
 inline constexpr std::uint32_t max_segments_per_link = 512;
-// The link lists stop growing one segment past what the link instance buffer holds, so that
-// whatever the graph, a frame's links cost a bounded amount and the upload still sees that they
-// did not all fit.
-inline constexpr std::size_t link_list_limit = max_link_segments + 1;
+// The link lists stop growing at the segments of 256 MiB, as many as the largest vertex buffer
+// that every GPU device must offer holds, so that whatever the graph, a frame's links cost a
+// bounded amount; the segments beyond are counted, not made.
+inline constexpr std::size_t link_list_limit = (std::size_t{256} << 20) / sizeof(LinkInstance);
 // Written into every link segment (the link shader draws the wire colour instead).
 inline constexpr std::array<float, 3> link_colour = {0.332f, 0.107f, 0.07f};
 
@@ -80,11 +80,12 @@ std::vector<LinkInstance> collect_link_instances_moving_end(const EditorGraph& g
 // As above, followed by the segments of a link being drawn that does not exist yet.
 std::vector<LinkInstance> collect_link_instances_with_dummy(const EditorGraph& graph,
                                                             const Noodle& dummy);
-// The three above into `out`, replacing what it held in the storage it has.
-void collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out);
-void collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving, Vec2 point,
-                                       std::vector<LinkInstance>& out);
-void collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
-                                       std::vector<LinkInstance>& out);
+// The three above into `out`, replacing what it held in the storage it has; each returns the
+// number of segments the links are drawn with, those beyond link_list_limit included.
+std::size_t collect_link_instances(const EditorGraph& graph, std::vector<LinkInstance>& out);
+std::size_t collect_link_instances_moving_end(const EditorGraph& graph, LinkIndex moving,
+                                              Vec2 point, std::vector<LinkInstance>& out);
+std::size_t collect_link_instances_with_dummy(const EditorGraph& graph, const Noodle& dummy,
+                                              std::vector<LinkInstance>& out);
 
 }  // namespace glint::nodes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +24,8 @@ struct GraphPrimitive final : ui::ShaderPrimitive {
   std::vector<NodeInstance> nodes;
   // Tube segments of every link, and of a link being drawn.
   std::vector<LinkInstance> links;
+  // The segments of those links that `links` had no room for (0 when it holds them all).
+  std::size_t dropped_link_segments = 0;
   // Input sockets, then output sockets.
   std::vector<SocketInstance> sockets;
   // The literal slot values in slot order.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/gpu/descriptors.hpp"
 
 namespace glint::nodes {
@@ -10,6 +12,21 @@ gpu::Buffer create_instance_buffer(WGPUDevice device, std::string_view label,
                                    std::size_t record_size, std::size_t max_length) {
   return gpu::create_buffer(device, label, WGPUBufferUsage::Vertex | WGPUBufferUsage::CopyDst,
                             record_size * max_length);
+}
+
+std::size_t grown_length(std::size_t max_length, std::size_t wanted, std::size_t limit) {
+  if (wanted <= max_length || max_length >= limit) return max_length;
+  std::size_t length = std::max<std::size_t>(max_length, 1);
+  while (length < wanted && length < limit) length = length > limit / 2 ? limit : 2 * length;
+  return length;
+}
+
+bool grow(WGPUDevice device, InstanceBuffer& buffer, std::string_view label,
+          std::size_t record_size, std::size_t wanted, std::size_t limit) {
+  const std::size_t length = grown_length(buffer.max_length, wanted, limit);
+  if (length == buffer.max_length) return false;
+  buffer = {create_instance_buffer(device, label, record_size, length), 0, length};
+  return true;
 }
 
 std::string to_string(const InstanceBuffer& buffer) {

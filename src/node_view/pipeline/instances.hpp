@@ -12,12 +12,13 @@
 
 namespace glint::nodes {
 
-// Instance capacities of the node view's buffers: a frame draws at most this many of each.
-inline constexpr std::size_t max_nodes = 4096;
-inline constexpr std::size_t max_symbols_per_kind = 256;
-inline constexpr std::size_t max_link_segments = 32768;
-inline constexpr std::size_t max_sockets = 1024;
-inline constexpr std::size_t max_previews = 256;
+// The capacities the node view's instance buffers start with. A buffer grows when a frame brings
+// more records than it holds, up to what the device lets one buffer hold.
+inline constexpr std::size_t initial_nodes = 4096;
+inline constexpr std::size_t initial_symbols_per_kind = 256;
+inline constexpr std::size_t initial_link_segments = 32768;
+inline constexpr std::size_t initial_sockets = 1024;
+inline constexpr std::size_t initial_previews = 256;
 
 // The per-instance records of the node view, exactly as the vertex shaders read them from vertex
 // buffer slot 1: packed little-endian 32-bit values, no padding. Positions are in graph units.

@@ -56,21 +56,27 @@ std::uint32_t physical_pixels(float logical, float scale_factor) {
 
 void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
                            ui::Rectangle bounds, ui::Viewport viewport) {
-  const bool fitted = static_cast<bool>(update_node_buffers(queue, primitive.symbol_variants,
-                                                            primitive.nodes, primitive.links,
-                                                            primitive.sockets, primitive.previews));
-  // Said once when the graph outgrows the buffers, and again only after it has fitted once more.
+  reserve(device, primitive);
+  const bool written = static_cast<bool>(update_node_buffers(
+      queue, primitive.symbol_variants, primitive.nodes, primitive.links, primitive.sockets,
+      primitive.previews));
+  const bool fitted = written && primitive.dropped_link_segments == 0;
+  // Said once when the graph outgrows what the device holds, and again only after it has fitted
+  // once more.
   if (!fitted && !instance_overflow_logged_) {
-    std::size_t symbols = 0;
-    for (const auto& list : primitive.symbol_variants) symbols = std::max(symbols, list.size());
+    std::size_t kind = 0;
+    for (std::size_t k = 1; k < shader_function_count; ++k) {
+      if (primitive.symbol_variants[k].size() > primitive.symbol_variants[kind].size()) kind = k;
+    }
     spdlog::warn(
         "Too many nodes or link segments: the node view draws what fits (nodes {} of {}, link "
-        "segments {} of {}, sockets {} of {}, previews {} of {}, symbols of one kind {} of {})",
-        std::min(primitive.nodes.size(), max_nodes), primitive.nodes.size(),
-        std::min(primitive.links.size(), max_link_segments), primitive.links.size(),
-        std::min(primitive.sockets.size(), max_sockets), primitive.sockets.size(),
-        std::min(primitive.previews.size(), max_previews), primitive.previews.size(),
-        std::min(symbols, max_symbols_per_kind), symbols);
+        "segments {} of {}, sockets {} of {}, previews {} of {}, symbols of one kind {} of {}; "
+        "a buffer holds at most {} bytes on this device)",
+        node_body_.instance_buffer.length, primitive.nodes.size(), links_.length,
+        primitive.links.size() + primitive.dropped_link_segments, sockets_.length,
+        primitive.sockets.size(), previews_.length, primitive.previews.size(),
+        symbols_[kind].instance_buffer.length, primitive.symbol_variants[kind].size(),
+        max_buffer_size_);
   }
   instance_overflow_logged_ = !fitted;
 

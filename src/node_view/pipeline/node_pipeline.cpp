@@ -1,13 +1,19 @@
 #include "node_view/pipeline/node_pipeline.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "model/model_assets.hpp"
 #include "model/model_loading.hpp"
+#include "node_view/pipeline/graph_primitive.hpp"
 #include "node_view/pipeline/node_render_pipelines.hpp"
 #include "node_view/pipeline/node_shaders.hpp"
 #include "node_view/pipeline/node_uniforms.hpp"
@@ -25,16 +31,58 @@
 
 namespace glint::nodes {
 
+namespace {
+
+constexpr std::string_view link_buffer_label = "Link Instance Buffer";
+constexpr std::string_view socket_buffer_label = "Socket Instance Buffer";
+constexpr std::string_view node_buffer_label = "Node body instance buffer";
+constexpr std::string_view preview_buffer_label = "Node Editor Preview Instance Buffer";
+
+std::string symbol_buffer_label(std::size_t kind) {
+  return std::string(node_kinds[kind].script_name) + " Node Instance Buffer";
+}
+
+// How many records one instance buffer may hold: what fits `max_buffer_size` bytes, and no more
+// than a draw can count (32 bits).
+template <class Record>
+std::size_t record_limit(std::uint64_t max_buffer_size) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(
+      max_buffer_size / sizeof(Record), std::numeric_limits<std::uint32_t>::max()));
+}
+
+// An instance buffer at its initial capacity, or at what the size limit allows when less.
+template <class Record>
+InstanceBuffer initial_buffer(WGPUDevice device, std::string_view label, std::size_t initial,
+                              std::uint64_t max_buffer_size) {
+  return instance_buffer<Record>(device, label,
+                                 std::min(initial, record_limit<Record>(max_buffer_size)));
+}
+
+template <class Record>
+void reserve_for(WGPUDevice device, InstanceBuffer& buffer, std::string_view label,
+                 const std::vector<Record>& records, std::uint64_t max_buffer_size) {
+  grow(device, buffer, label, sizeof(Record), records.size(),
+       record_limit<Record>(max_buffer_size));
+}
+
+}  // namespace
+
 NodePipeline::NodePipeline(NodePipeline&&) noexcept = default;
 NodePipeline& NodePipeline::operator=(NodePipeline&&) noexcept = default;
 NodePipeline::~NodePipeline() = default;
 
 NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat format) {
+  return create(context, format, context.limits().maxBufferSize);
+}
+
+NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat format,
+                                  std::uint64_t max_buffer_size) {
   using namespace layouts;
   WGPUDevice device = context.device();
   const scene::Interpolation interpolation = scene::varying_interpolation(context);
   NodePipeline p;
   p.format_ = format;
+  p.max_buffer_size_ = std::min(max_buffer_size, context.limits().maxBufferSize);
 
   // Compilation problems go to the device's error log, like every other creation error here.
   auto module = [&](NodeProgram program) {
@@ -88,21 +136,22 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
   };
   for (const PipelineRow& row : node_rows) create_pipeline(device, format, row);
 
-  std::array<gpu::Buffer, shader_function_count> symbol_buffers;
+  const std::uint64_t limit = p.max_buffer_size_;
+  std::array<InstanceBuffer, shader_function_count> symbol_buffers;
   for (std::size_t k = 0; k < shader_function_count; ++k) {
-    symbol_buffers[k] = create_instance_buffer(
-        device, std::string(node_kinds[k].script_name) + " Node Instance Buffer",
-        sizeof(SymbolInstance), max_symbols_per_kind);
+    symbol_buffers[k] = initial_buffer<SymbolInstance>(device, symbol_buffer_label(k),
+                                                       initial_symbols_per_kind, limit);
   }
-  p.links_ = instance_buffer<LinkInstance>(device, "Link Instance Buffer", max_link_segments);
-  p.sockets_ = instance_buffer<SocketInstance>(device, "Socket Instance Buffer", max_sockets);
+  p.links_ =
+      initial_buffer<LinkInstance>(device, link_buffer_label, initial_link_segments, limit);
+  p.sockets_ = initial_buffer<SocketInstance>(device, socket_buffer_label, initial_sockets, limit);
   p.symbols_ = symbol_meshes(device, std::move(symbol_buffers));
   p.preview_tray_ = gpu::ModelBuffers::create(
       model::load_morph_model(model::assets::preview_tray()), device, "Node Preview Tray");
   p.node_body_.model_buffers = gpu::ModelBuffers::create(
       model::load_static_model(model::assets::node_body()), device, "Node Body");
   p.node_body_.instance_buffer =
-      instance_buffer<NodeInstance>(device, "Node body instance buffer", max_nodes);
+      initial_buffer<NodeInstance>(device, node_buffer_label, initial_nodes, limit);
   const auto ring = ring_vertices();
   p.ring_buffer_ = gpu::create_buffer_with_data(device, "Noodle vertex buffer",
                                                 WGPUBufferUsage::Vertex, ring.data(), sizeof ring);
@@ -150,8 +199,25 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
                   preview_row(&p.preview_pipeline_, nodes, p.preview_vertex_module_.get(),
                               p.preview_vertex_module_.get(), samples));
   p.previews_ =
-      instance_buffer<PreviewInstance>(device, "Node Editor Preview Instance Buffer", max_previews);
+      initial_buffer<PreviewInstance>(device, preview_buffer_label, initial_previews, limit);
   return p;
+}
+
+void NodePipeline::reserve(WGPUDevice device, const GraphPrimitive& primitive) {
+  // The instance buffers are bound as vertex buffers at each draw, so a replaced one needs no
+  // bind group made again.
+  const std::uint64_t limit = max_buffer_size_;
+  for (std::size_t k = 0; k < shader_function_count; ++k) {
+    InstanceBuffer& buffer = symbols_[k].instance_buffer;
+    // The label is made only for a buffer that grows.
+    if (primitive.symbol_variants[k].size() > buffer.max_length) {
+      reserve_for(device, buffer, symbol_buffer_label(k), primitive.symbol_variants[k], limit);
+    }
+  }
+  reserve_for(device, links_, link_buffer_label, primitive.links, limit);
+  reserve_for(device, sockets_, socket_buffer_label, primitive.sockets, limit);
+  reserve_for(device, previews_, preview_buffer_label, primitive.previews, limit);
+  reserve_for(device, node_body_.instance_buffer, node_buffer_label, primitive.nodes, limit);
 }
 
 void NodePipeline::update_preview(WGPUDevice device, const PreviewModule& preview,

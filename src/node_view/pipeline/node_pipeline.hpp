@@ -49,25 +49,32 @@ InlineVec<BlurPass, 16> blur_passes(std::uint32_t levels);
 
 // The GPU side of the node graph view, made once per renderer on its first node graph frame and
 // kept for the renderer's life: every shader module, buffer, model, render target, sampler, bind
-// group and pipeline of the view. Each frame it takes the frame's instances and uniforms
-// (`prepare`) and records the view's passes into the frame (`render`): the nodes into a 4×
-// multisampled target resolved into a mip-mapped texture, an optional dual-Kawase blur over that
-// chain, and a blit of the result into the widget's clip rectangle.
+// group and pipeline of the view (an instance buffer is replaced by a larger one when the graph
+// outgrows it). Each frame it takes the frame's instances and uniforms (`prepare`) and records
+// the view's passes into the frame (`render`): the nodes into a 4× multisampled target resolved
+// into a mip-mapped texture, an optional dual-Kawase blur over that chain, and a blit of the
+// result into the widget's clip rectangle.
 class NodePipeline {
  public:
-  // Everything at its fixed capacity, the render targets at 1 × 1. The background's per-sample
-  // varyings are interpolated per sample on a Core device and at the pixel centre at the
-  // Compatibility level (which has no per-sample interpolation).
+  // The instance buffers at their initial capacities, the render targets at 1 × 1. The
+  // background's per-sample varyings are interpolated per sample on a Core device and at the
+  // pixel centre at the Compatibility level (which has no per-sample interpolation). The instance
+  // buffers grow up to the device's largest buffer, or up to `max_buffer_size` bytes when that is
+  // smaller.
   static NodePipeline create(const gpu::Context& context, WGPUTextureFormat format);
+  static NodePipeline create(const gpu::Context& context, WGPUTextureFormat format,
+                             std::uint64_t max_buffer_size);
 
   NodePipeline(NodePipeline&&) noexcept;
   NodePipeline& operator=(NodePipeline&&) noexcept;
   ~NodePipeline();
 
-  // The frame's uploads: instances (of a list over its capacity, what fits is drawn, and a
-  // warning is logged the first frame it happens), the target size from the bounds and scale
-  // factor, the uniforms, the preview pipeline when the preview program's version changed, the
-  // literals and the two switches.
+  // The frame's uploads: instances (an instance buffer too small for its list is first replaced
+  // by a larger one; of a list beyond the largest buffer the device allows, or of links the list
+  // has no room for, what fits is drawn, and a warning with the real counts is logged the first
+  // frame it happens), the target size from the bounds and scale factor, the uniforms, the
+  // preview pipeline when the preview program's version changed, the literals and the two
+  // switches.
   void prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
                ui::Rectangle bounds, ui::Viewport viewport);
 
@@ -119,6 +126,9 @@ class NodePipeline {
   void make_blur_bind_groups(WGPUDevice device);
   void make_blit_bind_group(WGPUDevice device);
   WGPUTextureView level_view(std::uint32_t level) const;
+  // Grows every instance buffer that is too small for its list of the frame, as far as the
+  // buffer size limit allows.
+  void reserve(WGPUDevice device, const GraphPrimitive& primitive);
 
   std::vector<gpu::TextureView> mip_views_;
   std::vector<gpu::BindGroup> blur_bind_groups_;
@@ -159,6 +169,7 @@ class NodePipeline {
   gpu::PipelineLayout node_layout_;
   gpu::ShaderModule preview_vertex_module_;
   InstanceBuffer previews_;
+  std::uint64_t max_buffer_size_ = 0;
   std::uint32_t width_ = 1;
   std::uint32_t height_ = 1;
   WGPUTextureFormat format_ = WGPUTextureFormat::Undefined;

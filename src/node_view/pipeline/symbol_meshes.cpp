@@ -12,12 +12,12 @@ model::ModelData<model::ModelVertex> symbol_model(ShaderFunction kind) {
 }
 
 std::array<DrawBuffers, shader_function_count> symbol_meshes(
-    WGPUDevice device, std::array<gpu::Buffer, shader_function_count> instance_buffers) {
+    WGPUDevice device, std::array<InstanceBuffer, shader_function_count> instance_buffers) {
   std::array<DrawBuffers, shader_function_count> meshes;
   for (std::size_t k = 0; k < shader_function_count; ++k) {
     const auto model = symbol_model(static_cast<ShaderFunction>(k));
     meshes[k] = DrawBuffers{
-        .instance_buffer = {std::move(instance_buffers[k]), 0, symbols_per_kind},
+        .instance_buffer = std::move(instance_buffers[k]),
         .model_buffers = gpu::ModelBuffers::create(model, device, node_kinds[k].script_name),
     };
   }

@@ -8,15 +8,12 @@
 
 namespace glint::nodes {
 
-inline constexpr std::size_t symbols_per_kind = 256;
-
 // The embedded symbol model of a node kind (the models are numbered in kind order).
 model::ModelData<model::ModelVertex> symbol_model(ShaderFunction kind);
 
 // The model of each kind's symbol on the GPU, labelled with the kind's name ("Add" … "Cube"),
-// paired with that kind's symbol instance buffer (given in kind order, `symbols_per_kind` records
-// each, none written yet).
+// paired with that kind's symbol instance buffer (given in kind order).
 std::array<DrawBuffers, shader_function_count> symbol_meshes(
-    WGPUDevice device, std::array<gpu::Buffer, shader_function_count> instance_buffers);
+    WGPUDevice device, std::array<InstanceBuffer, shader_function_count> instance_buffers);
 
 }  // namespace glint::nodes

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gpu_calls.hpp"
 #include "node_view_frames.hpp"
@@ -210,22 +211,72 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST_F(NodePipelineTest, AFrameOverTheCapacitiesDrawsWhatFitsAndWarnsOnce) {
+// Each buffer too small for its list is replaced, once, by one of its size doubled until the
+// list fits; the frame is then written whole.
+TEST_F(NodePipelineTest, BuffersGrowWithTheGraphAndAreMadeAgainOnlyWhenTheyGrow) {
   NodePipeline pipeline = make();
-  const GraphPrimitive over = with_lengths({1, 1, 40000, 1100, 1});
+  const GraphPrimitive big = with_lengths({300, 5000, 70000, 1200, 257}, 15);
+  const Logged log;
+  reset_gpu_calls();
+  prepare(pipeline, big, {0, 0, 8, 8});
+  EXPECT_EQ(gpu_calls().buffers,
+            (std::vector<std::string>{"Cube Node Instance Buffer", "Link Instance Buffer",
+                                      "Socket Instance Buffer",
+                                      "Node Editor Preview Instance Buffer",
+                                      "Node body instance buffer"}));
+  EXPECT_EQ(pipeline.symbols()[15].instance_buffer.max_length, 512u);
+  EXPECT_EQ(pipeline.symbols()[14].instance_buffer.max_length, 256u);
+  EXPECT_EQ(pipeline.node_bodies().instance_buffer.max_length, 8192u);
+  EXPECT_EQ(pipeline.links().max_length, 131072u);
+  EXPECT_EQ(pipeline.sockets().max_length, 2048u);
+  EXPECT_EQ(pipeline.previews().max_length, 512u);
+  EXPECT_EQ(pipeline.symbols()[15].instance_buffer.length, 300u);
+  EXPECT_EQ(pipeline.node_bodies().instance_buffer.length, 5000u);
+  EXPECT_EQ(pipeline.links().length, 70000u);
+  EXPECT_EQ(pipeline.sockets().length, 1200u);
+  EXPECT_EQ(pipeline.previews().length, 257u);
+  render(pipeline);
+
+  // The same frame again, then a smaller one: nothing is made, nothing shrinks.
+  reset_gpu_calls();
+  prepare(pipeline, big, {0, 0, 8, 8});
+  prepare(pipeline, with_lengths({1, 1, 1, 1, 1}), {0, 0, 8, 8});
+  render(pipeline);
+  EXPECT_TRUE(gpu_calls().buffers.empty());
+  EXPECT_EQ(pipeline.links().max_length, 131072u);
+  EXPECT_EQ(pipeline.links().length, 1u);
+  EXPECT_EQ(log.text().find("Too many"), std::string::npos) << log.text();
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+// With buffers of at most 2,000,000 bytes (41,666 link segments, 166,666 sockets), a frame beyond
+// them draws what fits and says so once, with the frame's real counts.
+TEST_F(NodePipelineTest, AFrameBeyondTheLargestBufferDrawsWhatFitsAndWarnsOnceWithItsCounts) {
+  NodePipeline pipeline = NodePipeline::create(context(), format, 2'000'000);
+  const GraphPrimitive over = with_lengths({1, 1, 50000, 1100, 1});
   const Logged log;
   for (int frame = 0; frame < 3; ++frame) {
     prepare(pipeline, over, {0, 0, 8, 8});
     render(pipeline);
   }
-  EXPECT_EQ(pipeline.links().length, 32768u);
-  EXPECT_EQ(pipeline.sockets().length, 1024u);
+  EXPECT_EQ(pipeline.links().max_length, 41666u);
+  EXPECT_EQ(pipeline.links().length, 41666u);
+  EXPECT_EQ(pipeline.sockets().length, 1100u);
   EXPECT_EQ(occurrences(log.text(), "Too many nodes or link segments"), 1u) << log.text();
-  EXPECT_NE(log.text().find("link segments 32768 of 40000"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("link segments 41666 of 50000, sockets 1100 of 1100"),
+            std::string::npos)
+      << log.text();
+  EXPECT_NE(log.text().find("at most 2000000 bytes"), std::string::npos) << log.text();
   // A frame that fits, then one over again: said again.
   prepare(pipeline, with_lengths({1, 1, 1, 1, 1}), {0, 0, 8, 8});
   prepare(pipeline, over, {0, 0, 8, 8});
   EXPECT_EQ(occurrences(log.text(), "Too many nodes or link segments"), 2u) << log.text();
+  // Segments the link list had no room for count too.
+  prepare(pipeline, with_lengths({1, 1, 1, 1, 1}), {0, 0, 8, 8});
+  GraphPrimitive cut = with_lengths({1, 1, 10, 1, 1});
+  cut.dropped_link_segments = 3;
+  prepare(pipeline, cut, {0, 0, 8, 8});
+  EXPECT_NE(log.text().find("link segments 10 of 13"), std::string::npos) << log.text();
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
 

@@ -196,6 +196,44 @@ TEST_F(NodePixels, SocketsAreWhiteDiscsLargerWhenSelected) {
   EXPECT_EQ(at(image, pixel(editor, socket + Vec2{0, 0.16f})), blue);
 }
 
+// 600 nodes with 1,587 sockets (the 987 inputs listed first) and 71 links of 512 segments each:
+// beyond the initial capacities, every socket and link is drawn, the last ones listed too.
+TEST_F(NodePixels, AGraphBeyondTheInitialCapacitiesIsDrawnWhole) {
+  EditorGraph graph;
+  // 70 long links far above the view, then one across it along y = -2.
+  for (int i = 0; i <= 70; ++i) {
+    const float y = i < 70 ? 100.0f + static_cast<float>(i) : -2.0f;
+    const NodeIndex from = graph.add_node(F::InputX, -200, y);
+    const NodeIndex to = graph.add_node(F::Abs, 200, y);
+    ASSERT_TRUE(graph.connect(from, to, 0));
+  }
+  while (graph.stable_graph().node_count() < 599) graph.add_node(F::Add, 1000, 0);
+  graph.add_node(F::Add, 0, 0);
+  for (NodeIndex n = 0; n < graph.stable_graph().node_bound(); ++n) graph.node(n)->created = {};
+  NodeEditor editor = testing::test_editor(std::move(graph));
+  editor.zoom = 6;
+  GraphPrimitive primitive = draw_graph(editor, bounds, now);
+  ASSERT_EQ(primitive.sockets.size(), 1587u);
+  ASSERT_EQ(primitive.links.size(), 71u * 512u);
+  const gpu::Image image = testing::render_frame(context(), storage, primitive, frame());
+
+  const NodePipeline& pipeline = *storage.find<NodePipeline>();
+  EXPECT_EQ(pipeline.sockets().length, 1587u);
+  EXPECT_EQ(pipeline.links().length, 71u * 512u);
+  // The last node's output socket, the last socket of the list, and its two inputs.
+  for (const Vec2 socket : {Vec2{0.95f, 0}, Vec2{-0.95f, 0.3f}, Vec2{-0.95f, -0.3f}}) {
+    EXPECT_EQ(at(image, pixel(editor, socket)), white) << socket.x << " " << socket.y;
+  }
+  // The last link's tube, in the wire colour (red over green over blue).
+  for (const float x : {-4.0f, 0.0f, 4.0f}) {
+    const Rgba c = at(image, pixel(editor, {x, -2}));
+    EXPECT_EQ(c[3], 255) << x;
+    EXPECT_GT(c[0], c[1]) << x;
+    EXPECT_GT(c[1], c[2]) << x;
+  }
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
 TEST_F(NodePixels, AnOutputNodeShowsNoOutputPort) {
   // Every other kind has a metal stub out to its output socket at (0.95, 0), under the socket's
   // disc; the Output node has neither, and the frame shows right of its body.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "node_view/noodle.hpp"
 #include "node_view/port_positions.hpp"
@@ -93,19 +94,26 @@ TEST(Noodle, ALinkBetweenFarPointsIsDrawnEndToEndWithTheLargestCount) {
   }
 }
 
-// The segments of many long links stop one past what the link buffer holds.
-TEST(Noodle, TheLinkListStopsOnePastTheBuffersCapacity) {
+// Many long links: the list holds every segment, and the collection counts them.
+TEST(Noodle, TheLinkListHoldsEverySegmentAndItsCountToo) {
   EditorGraph graph;
   for (int i = 0; i < 70; ++i) {
     const NodeIndex from = graph.add_node(F::InputX, -200, float(i));
     const NodeIndex to = graph.add_node(F::Abs, 200, float(i));
     ASSERT_TRUE(graph.connect(from, to, 0));
   }
-  const auto links = collect_link_instances(graph);
-  EXPECT_EQ(links.size(), link_list_limit);
-  EXPECT_EQ(link_list_limit, max_link_segments + 1);
-  EXPECT_EQ(collect_link_instances_with_dummy(graph, noodle_between({0, 0}, {1, 1})).size(),
-            link_list_limit);
+  std::vector<LinkInstance> links;
+  EXPECT_EQ(collect_link_instances(graph, links), 70u * 512u);
+  EXPECT_EQ(links.size(), 70u * 512u);
+  const Noodle dummy = noodle_between({0, 0}, {1, 1});
+  EXPECT_EQ(collect_link_instances_with_dummy(graph, dummy, links), 70u * 512u + 7u);
+  EXPECT_EQ(links.size(), 70u * 512u + 7u);
+  // Past a list's limit nothing is appended.
+  std::vector<LinkInstance> out(100);
+  noodle_segments(noodle_between({0, 0}, {50, 0}), out, 150);
+  EXPECT_EQ(out.size(), 150u);
+  noodle_segments(noodle_between({0, 0}, {50, 0}), out, 150);
+  EXPECT_EQ(out.size(), 150u);
 }
 
 TEST(Noodle, SegmentsChainAlongTheCurveWithUnitTangents) {
