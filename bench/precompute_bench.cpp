@@ -4,17 +4,20 @@
 // from scratch and resumed from the run before the edit, the edited script's first 100 s alone
 // (what the resumed run takes over), the whole track with one walker alone (the least any number
 // of threads can take), and the sampling of all nine cells of every moving walker at every step
-// on a program compiled once.
+// on a program compiled once; and how soon a run stops once asked to, at several moments of it.
 //
 // Wall time is the Time column; CPU is the CPU time of the whole process, all threads together.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -240,6 +243,41 @@ void BM_NineCellsPerWalkerStep(benchmark::State& state) {
   }
 }
 
+// The time from a request to stop to the end of the run, the request made `delay` ms after the run
+// began (while the programs are built, or while the walkers move): on the generated script, and
+// on a chain of 20,000 nodes, whose steps are long.
+void BM_StopLatency(benchmark::State& state, bool chain) {
+  static const PrecomputeInput chain_input{generated_walkers({4104, 4104, 4104, 4104, 4104, 4104}),
+                                           chain_script(20'000),
+                                           sim_step,
+                                           Vec2{0.0f, 0.0f},
+                                           3673,
+                                           1080.0f,
+                                           Duration::from_millis(143'500)};
+  const PrecomputeInput& input = chain ? chain_input : input_of(Script::Generated);
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  const auto delay = std::chrono::milliseconds(state.range(1));
+  std::size_t finished_first = 0;
+  for (auto _ : state) {
+    std::stop_source stop;
+    auto run = std::async(std::launch::async, [&, copy = input]() mutable {
+      try {
+        (void)precompute_timeline(std::move(copy), threads, stop.get_token());
+        return false;
+      } catch (const PrecomputationStopped&) {
+        return true;
+      }
+    });
+    std::this_thread::sleep_for(delay);
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    if (!run.get()) ++finished_first;
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  }
+  state.counters["finished_first"] = static_cast<double>(finished_first);
+}
+
 const std::int64_t all_threads =
     static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -247,6 +285,15 @@ const std::int64_t all_threads =
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void register_all() {
+  for (const auto& [name, chain] : {std::pair{"generated", false}, std::pair{"chain", true}}) {
+    benchmark::RegisterBenchmark((std::string("BM_StopLatency/") + name).c_str(), BM_StopLatency,
+                                 chain)
+        ->ArgsProduct({{1, all_threads}, {5, 50, 300}})
+        ->ArgNames({"threads", "after_ms"})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseManualTime();
+  }
   for (const auto& [name, script] :
        {std::pair{"production", Script::Production}, std::pair{"generated", Script::Generated}}) {
     const std::string suffix = std::string("/") + name;

@@ -171,11 +171,11 @@ class PreparedTrack {
 
   // Makes the rows of the next run that nobody has taken, in step order; false when none is
   // left. `maker` is a program of the thread's own that it evaluates nothing else with.
-  bool make_next(LoadedProgram& maker) {
+  bool make_next(LoadedProgram& maker, const std::stop_token& stop) {
     for (std::size_t r = next_.fetch_add(1, std::memory_order_relaxed); r < runs_.size();
          r = next_.fetch_add(1, std::memory_order_relaxed)) {
       if (take(r)) {
-        make(r, maker);
+        make(r, maker, stop);
         return true;
       }
     }
@@ -190,7 +190,7 @@ class PreparedTrack {
     const std::size_t r = first_run_[s] + static_cast<std::size_t>((i - p.first) / rows_per_run);
     if (made_[r].load(std::memory_order_acquire) != made) {
       if (take(r)) {
-        make(r, maker);
+        make(r, maker, stop);
       } else {
         // The thread making it may be stopped, or have thrown, before it is made.
         while (made_[r].load(std::memory_order_acquire) != made) {
@@ -215,11 +215,13 @@ class PreparedTrack {
     std::uint8_t expected = untaken;
     return made_[r].compare_exchange_strong(expected, taken, std::memory_order_acq_rel);
   }
-  void make(std::size_t r, LoadedProgram& maker) {
+  // A run stopped halfway stays taken and is never made: whoever waits for it is stopped too.
+  void make(std::size_t r, LoadedProgram& maker, const std::stop_token& stop) {
     const Run& run = runs_[r];
     PreparedSteps& p = prepared_[run.segment];
     const CheckedProgram& program = maker.load(segments_[run.segment], &*p.program);
     for (std::uint64_t i = run.first; i < run.end; ++i) {
+      stop_if_asked(stop);
       maker.prepare_step(input_, i);
       program.save_prepared(p.changing, p.row(i));
     }
@@ -426,7 +428,7 @@ void simulate_in_parallel(const PrecomputeInput& input, const std::vector<Segmen
         if (moving == 0) break;
         // No walkers to move: prepare the steps ahead of those that move them, or wait.
         lock.unlock();
-        const bool made = prepared.make_next(context.maker);
+        const bool made = prepared.make_next(context.maker, context.stop);
         lock.lock();
         // Whatever was handed out or finished meanwhile has been said while this thread held
         // no lock: look again before waiting to hear of it.
