@@ -34,6 +34,17 @@ Msg here(std::string text) { return {std::move(text), std::this_thread::get_id()
 
 using testing::Gate;
 
+// A runtime whose update writes down every message and asks for nothing more.
+Runtime<Log, Msg> recording_runtime(Executor& executor) {
+  return Runtime<Log, Msg>(
+      executor, Log{},
+      [](Log& log, Msg m) {
+        log.seen.push_back(m.text);
+        return T::none();
+      },
+      [](const Log&) { return Subscription<Msg>::none(); });
+}
+
 TEST(Runtime, ThenChainRunsStepsInOrderEvenWhenAnEarlierStepIsSlow) {
   Gate first_done;
   Executor executor(2, 1);
@@ -189,13 +200,7 @@ TEST(Runtime, AMessageOfAWarmRuntimeIsHandledWithoutAllocating) {
 // tasks and the runtime go on.
 TEST(Runtime, ATaskThatThrowsEndsThereAndTheOthersGoOn) {
   Executor executor(2, 1);
-  Runtime<Log, Msg> runtime(
-      executor, Log{},
-      [](Log& log, Msg m) {
-        log.seen.push_back(m.text);
-        return T::none();
-      },
-      [](const Log&) { return Subscription<Msg>::none(); });
+  Runtime<Log, Msg> runtime = recording_runtime(executor);
   runtime.run(T::perform([]() -> Msg { throw std::bad_alloc(); }).then(T::done(here("after"))));
   runtime.run(T::blocking([]() -> Msg { throw std::length_error("too long"); }));
   runtime.run(T::blocking([] { return here("saved"); }));
@@ -279,13 +284,7 @@ TEST(Executor, ShutdownFinishesQueuedFileJobsDropsQueuedComputeJobsAndWaitsForRu
 // work is handed, is requested as the shutdown begins, and what the work returns then is handled.
 TEST(Executor, TheEndStopsLongWorkThroughItsStopToken) {
   Executor executor(1, 1);
-  Runtime<Log, Msg> runtime(
-      executor, Log{},
-      [](Log& log, Msg m) {
-        log.seen.push_back(m.text);
-        return T::none();
-      },
-      [](const Log&) { return Subscription<Msg>::none(); });
+  Runtime<Log, Msg> runtime = recording_runtime(executor);
   std::latch started(1);
   runtime.run(T::perform([&](std::stop_token stop) {
     started.count_down();
