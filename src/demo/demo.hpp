@@ -129,7 +129,8 @@ ui::Size letterbox(float w, float h);
 scene::SceneBufferSize scene_size_for(float w, float h);
 
 // The production in a 16:9 area letterboxed into an area of `size` with black bars: the intro
-// before 25.5 s of the track, then the scene, the shader text, the node graph and its canvas.
+// before 25.5 s of the track, then the scene, the shader text, the node graph and its canvas,
+// laid out in the production's frame and scaled to the area.
 Element letterboxed_view(const Demo& demo, ui::Size size);
 
 // The look of the shader text: no background and no border, the text white at `alpha`, the

@@ -17,6 +17,11 @@ inline ui::Font default_font() {
 }
 inline constexpr float default_text_size = 24.0f;
 
+// The frame the production is laid out in, in logical pixels: every size and position inside the
+// letterbox (texts, the script's text positions, the node graph's labels, the shader text) is in
+// pixels of this frame, which is shown scaled to the letterbox, whatever the window's size.
+inline constexpr ui::Size production_frame{1920, 1080};
+
 // The program's settings and those of its one window: Inconsolata Light, Major Mono Display and
 // Inconsolata Bold registered in that order from the bytes in the executable, Inconsolata Light
 // at 24 by default, antialiasing and vertical synchronisation on; 1920 × 1080, fullscreen at

@@ -13,6 +13,7 @@
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/flex.hpp"
 #include "platform/ui/widgets/responsive.hpp"
+#include "platform/ui/widgets/scaled.hpp"
 #include "platform/ui/widgets/shader.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
@@ -118,7 +119,7 @@ Element letterboxed_view(const Demo& demo, ui::Size size) {
   const ui::Size area = letterbox(size.width, size.height);
   const Duration t = demo.position;
   Stack production = t < intro_length ? intro_layout(demo, t) : editor_layout(demo);
-  return Container(std::move(production)
+  return Container(ui::Scaled<DemoMessage>(std::move(production), production_frame)
                        .width(Length::fixed(area.width))
                        .height(Length::fixed(area.height)))
       .width(Length::fill())

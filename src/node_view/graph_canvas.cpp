@@ -36,6 +36,9 @@ constexpr float help_mark_size = 120.0f;
 constexpr float help_text_size = 20.0f;
 constexpr float help_min_width = 300.0f;
 constexpr float help_max_width = 500.0f;
+// The gap between the anchor and the box, and between the box and its texts.
+constexpr float help_gap = 15.0f;
+constexpr float help_margin = 10.0f;
 constexpr ui::Color help_fill{0.0f, 0.0f, 0.0f, 0.8f};
 // The menu strip while a node is dragged, stronger when the node would be dropped on it.
 constexpr ui::Color strip_over_menu{1.0f, 0.0f, 0.0f, 0.1f};
@@ -207,17 +210,27 @@ std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame
 }
 
 void help_box(ui::Frame& frame, Vec2 anchor, ShaderFunction kind) {
-  const float width = std::min(help_max_width, std::max(help_min_width, frame.width() - anchor.x));
-  const float text_width = width - 20.0f;
+  const float frame_width = frame.width(), frame_height = frame.height();
+  const float width =
+      std::min(help_max_width, std::max(help_min_width, frame_width - anchor.x - help_gap));
+  const float text_width = width - 2.0f * help_margin;
   const std::string_view name = display_name(kind);
   const std::string_view about = description(kind);
   const float name_height =
       scene::measure_text_height(frame, name, scene::title_font(), help_text_size, text_width);
   const float about_height =
       scene::measure_text_height(frame, about, scene::light_font(), help_text_size, text_width);
-  frame.fill_rectangle({anchor.x + 15.0f, anchor.y - 10.0f - name_height},
-                       {width, name_height + about_height + 20.0f}, help_fill);
-  const ui::Point at{anchor.x + 30.0f, anchor.y};
+  const float height = name_height + about_height + 2.0f * help_margin;
+  // Right of the anchor where the box fits there, else left of it; moved up or down into the
+  // frame where it would cross the top or bottom edge (the left and top edges win in a frame
+  // too small for it).
+  float left = anchor.x + help_gap;
+  if (left + width > frame_width) left = anchor.x - help_gap - width;
+  left = std::max(0.0f, std::min(left, frame_width - width));
+  const float top =
+      std::max(0.0f, std::min(anchor.y - help_margin - name_height, frame_height - height));
+  frame.fill_rectangle({left, top}, {width, height}, help_fill);
+  const ui::Point at{left + help_gap, top + help_margin + name_height};
   frame.fill_text(text_at(std::string(about), at, scene::light_font(), help_text_size, white,
                           HorizontalAlign::Left, VerticalAlign::Top, text_width));
   frame.fill_text(text_at(std::string(name), at, scene::title_font(), help_text_size, white,

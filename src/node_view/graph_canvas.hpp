@@ -57,7 +57,9 @@ std::vector<ui::CanvasText> node_labels(const NodeEditor& editor, ui::Size frame
 
 // A kind's name and description in a dark box that hangs to the right of `anchor` (frame pixels):
 // the name stands on the anchor's line, the description hangs below it. The box is 500 pixels
-// wide, narrowing down to 300 near the frame's right edge.
+// wide, narrowing down to 300 near the frame's right edge; it never crosses the frame's edges:
+// where it does not fit right of the anchor it hangs left of it, and near the top or bottom edge
+// it moves down or up, its texts with it.
 void help_box(ui::Frame& frame, Vec2 anchor, ShaderFunction kind);
 
 // The flat overlay of the node view and its input: draws the literal labels, the help of the

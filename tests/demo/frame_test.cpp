@@ -1,12 +1,16 @@
 // The application as the window runs it, without the window: an offscreen session of the real
 // hooks, fed keys, pointer and frames as the window feeds them, its view rendered on the headless
 // device. What a script or the pointer holds must never end a frame or make it cost without
-// bound.
+// bound, and the production looks the same at every window size. With GLINT_SCREENSHOT_DIR set,
+// the embedded production's frames at 30.5 s are written there as frame-720p.png and
+// frame-1080p.png, its intro at 21 s as intro-720p-21s.png.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "node_view/noodle.hpp"
 #include "nodes/editor/view_coordinates.hpp"
 #include "nodes/script/script_writer.hpp"
+#include "scene/timed_text_overlay.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "simulation/support/generated_script.hpp"
@@ -209,6 +214,123 @@ TEST_F(Frames, ANamedPipeForASaveFileHoldsNothingUp) {
   EXPECT_EQ(count("Saving failed, error: " + why), 1u) << out;
   EXPECT_EQ(count("\n"), 5u) << out;
   EXPECT_TRUE(fs::is_fifo("save.ron")) << "left as it is";
+}
+
+// The embedded production started and played to `position`, drawn offscreen at `size`.
+gpu::Image production_frame_at(ui::Size size, Duration position) {
+  testing::TestAssets assets = testing::test_assets(std::string(production_assets().script));
+  auto created = ui::Offscreen<Demo, DemoMessage>::create(
+      application(assets.assets), application_settings(), size, 1.0f, testing::headless_context());
+  EXPECT_TRUE(created) << created.error();
+  if (!created) return {};
+  ui::Offscreen<Demo, DemoMessage> runner = std::move(created).value();
+  EXPECT_TRUE(runner.settle(std::chrono::seconds(120)));  // the first precomputation
+  runner.session().runtime().push(message::Begin{});
+  assets.player->set_position(position);
+  // The scrambled letters of the texts being typed are the same in every picture.
+  scene::seed_scramble_generator(29);
+  runner.session().on_frame(std::chrono::steady_clock::now());
+  return runner.render();
+}
+
+// The picture scaled down by a whole-and-a-half ratio or any other, each pixel the mean of the
+// source pixels its area covers (by their centres).
+gpu::Image scaled_down(const gpu::Image& image, std::uint32_t width, std::uint32_t height) {
+  gpu::Image out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  const float sx = float(image.width) / float(width), sy = float(image.height) / float(height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      int sum[4] = {0, 0, 0, 0}, n = 0;
+      for (auto v = std::uint32_t(std::ceil(y * sy - 0.5f)); float(v) + 0.5f < (y + 1) * sy; ++v)
+        for (auto u = std::uint32_t(std::ceil(x * sx - 0.5f)); float(u) + 0.5f < (x + 1) * sx;
+             ++u) {
+          const auto p = image.pixel(u, v);
+          for (int c = 0; c < 4; ++c) sum[c] += p[c];
+          ++n;
+        }
+      for (int c = 0; c < 4; ++c)
+        out.rgba[(std::size_t(y) * width + x) * 4 + c] = std::uint8_t(sum[c] / std::max(n, 1));
+    }
+  }
+  return out;
+}
+
+// The mean difference of two pictures of one size, over the channels red, green and blue.
+float mean_difference(const gpu::Image& a, const gpu::Image& b) {
+  double total = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    if (i % 4 != 3) total += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return float(total / (double(a.width) * a.height * 3));
+}
+
+// The bright, neutral ink of the narration and of white texts inside a region of frame pixels
+// (1920 x 1080), in frame pixels.
+struct WhiteInk {
+  float left = 1e9f, top = 1e9f, right = -1, bottom = -1;
+  int count = 0;
+};
+WhiteInk white_ink(const gpu::Image& image, ui::Rectangle frame_region) {
+  const float k = float(image.height) / 1080.0f;
+  WhiteInk ink;
+  for (auto y = std::uint32_t(frame_region.y * k); y < (frame_region.y + frame_region.height) * k;
+       ++y) {
+    for (auto x = std::uint32_t(frame_region.x * k);
+         x < (frame_region.x + frame_region.width) * k; ++x) {
+      const auto p = image.pixel(x, y);
+      if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+      ++ink.count;
+      ink.left = std::min(ink.left, x / k);
+      ink.top = std::min(ink.top, y / k);
+      ink.right = std::max(ink.right, (x + 1) / k);
+      ink.bottom = std::max(ink.bottom, (y + 1) / k);
+    }
+  }
+  return ink;
+}
+
+void keep(const gpu::Image& image, const std::string& name) {
+  if (const char* dir = std::getenv("GLINT_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(gpu::write_png(fs::path(dir) / name, image)) << name;
+  }
+}
+
+class ProductionFrames : public gpu::testing::GpuTest {};
+
+// At 720p the production shows what it shows at 1080p, scaled: the 1080p frame scaled down is
+// the 720p frame but for the edges of shapes and glyphs, and the texts stand and wrap where
+// they do at 1080p.
+TEST_F(ProductionFrames, At720pTheSceneAndTheIntroAreThe1080pFramesScaled) {
+  struct Moment {
+    Duration position;
+    const char* picture_720p;
+    const char* picture_1080p;
+    // Where texts stand at this moment, in frame pixels.
+    ui::Rectangle texts;
+  };
+  const Moment moments[] = {
+      {Duration::from_millis(30'500), "frame-720p.png", "frame-1080p.png", {0, 0, 1920, 300}},
+      {Duration::from_secs(21), "intro-720p-21s.png", nullptr, {0, 600, 1920, 480}},
+  };
+  for (const Moment& m : moments) {
+    const gpu::Image full = production_frame_at({1920, 1080}, m.position);
+    const gpu::Image small = production_frame_at({1280, 720}, m.position);
+    ASSERT_EQ(full.width, 1920u);
+    ASSERT_EQ(small.width, 1280u);
+    keep(small, m.picture_720p);
+    if (m.picture_1080p != nullptr) {
+      keep(full, m.picture_1080p);
+    }
+    EXPECT_LT(mean_difference(scaled_down(full, 1280, 720), small), 4.0f) << m.picture_720p;
+
+    const WhiteInk at_1080 = white_ink(full, m.texts);
+    const WhiteInk at_720 = white_ink(small, m.texts);
+    ASSERT_GT(at_1080.count, 500) << m.picture_720p;
+    EXPECT_NEAR(at_720.left, at_1080.left, 3.0f) << m.picture_720p;
+    EXPECT_NEAR(at_720.top, at_1080.top, 3.0f) << m.picture_720p;
+    EXPECT_NEAR(at_720.right, at_1080.right, 3.0f) << m.picture_720p;
+    EXPECT_NEAR(at_720.bottom, at_1080.bottom, 3.0f) << m.picture_720p;
+  }
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
 
 }  // namespace

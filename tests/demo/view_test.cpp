@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "intro/primitive.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "node_view/pipeline/graph_primitive.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/test_fonts.hpp"
@@ -80,8 +83,17 @@ class View : public gpu::testing::GpuTest {
     }
     return kinds;
   }
-  // The letterboxed stack: the responsive area's container's one child.
-  const ui::LayoutNode& stack() const { return ui_->layout().children.at(0).children.at(0); }
+  // The letterboxed area: the responsive area's container's one child; in it the production's
+  // stack, in frame pixels.
+  const ui::LayoutNode& area() const { return ui_->layout().children.at(0).children.at(0); }
+  const ui::LayoutNode& stack() const { return area().children.at(0); }
+  // The messages of a key press with the pointer at p.
+  std::vector<DemoMessage> press(const std::string& key, ui::Point p) {
+    ui::Shell<DemoMessage> shell;
+    ui_->dispatch(ui::CursorMoved{p}, cursor(p), shell);
+    ui_->dispatch(ui::KeyPressed{ui::Key::of(key), key, {}, false}, cursor(p), shell);
+    return shell.messages();
+  }
 
   text::TextEngine text;
   std::optional<ui::Context> ctx;
@@ -147,7 +159,7 @@ TEST_F(View, TheProductionIsLetterboxedTo16By9WithBlackBars) {
                         {{1001, 1000}, {0, 218.5f, 1001, 563}}};
   for (const Case& c : cases) {
     draw(c.window);
-    EXPECT_EQ(stack().bounds, c.stack) << c.window.width << " x " << c.window.height;
+    EXPECT_EQ(area().bounds, c.stack) << c.window.width << " x " << c.window.height;
     const auto* bars = std::get_if<ui::QuadItem>(&list.items().front());
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->bounds, (ui::Rectangle{0, 0, c.window.width, c.window.height}));
@@ -169,6 +181,158 @@ TEST_F(View, TheIntroGivesWayToTheSceneAt25_5Seconds) {
   const ui::LayoutNode* editor = stack().find("editor");
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->bounds, (ui::Rectangle{1280, 0, 640, 1080}));
+}
+
+// Where a window of `size` shows a point of the production's frame: the frame covers the
+// letterbox, which is 16:9 but for its rounding to whole pixels.
+struct Letterbox {
+  ui::Point origin;
+  float scale;
+  explicit Letterbox(ui::Size size) {
+    const ui::Size fit = letterbox(size.width, size.height);
+    origin = {(size.width - fit.width) / 2, (size.height - fit.height) / 2};
+    scale = std::min(fit.width / production_frame.width, fit.height / production_frame.height);
+  }
+  ui::Point at(ui::Point p) const { return {origin.x + scale * p.x, origin.y + scale * p.y}; }
+  ui::Rectangle at(ui::Rectangle r) const {
+    const ui::Point p = at(r.position());
+    return {p.x, p.y, scale * r.width, scale * r.height};
+  }
+};
+
+// Within a quarter of a window pixel: a letterbox rounded to whole pixels lays the frame out a
+// fraction of a pixel longer on one side.
+::testing::AssertionResult near(ui::Point a, ui::Point b) {
+  if (std::abs(a.x - b.x) < 0.25f && std::abs(a.y - b.y) < 0.25f)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a.x << "," << a.y << " vs " << b.x << "," << b.y;
+}
+::testing::AssertionResult near(ui::Rectangle a, ui::Rectangle b) {
+  if (auto r = near(a.position(), b.position()); !r) return r;
+  return near(ui::Point{a.width, a.height}, ui::Point{b.width, b.height});
+}
+
+// Every item of the production drawn for a window of `size` is the one drawn at 1920 x 1080,
+// scaled: texts keep their size and wrapping width and are shown at the scale.
+void expect_scaled(const std::vector<ui::DrawItem>& full, const ui::DrawList& list,
+                   ui::Size size) {
+  const Letterbox box(size);
+  const std::string where = std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
+  ASSERT_EQ(list.items().size(), full.size()) << where;
+  // The first item is the black bars, which cover the window.
+  for (std::size_t i = 1; i < full.size(); ++i) {
+    const ui::DrawItem& got = list.items()[i];
+    ASSERT_EQ(got.index(), full[i].index()) << where << " item " << i;
+    if (const auto* q = std::get_if<ui::QuadItem>(&got)) {
+      const auto& want = std::get<ui::QuadItem>(full[i]);
+      EXPECT_TRUE(near(q->bounds, box.at(want.bounds))) << where << " quad " << i;
+      EXPECT_NEAR(q->radius, box.scale * want.radius, 1e-3f) << where << " quad " << i;
+      EXPECT_TRUE(near(q->clip, box.at(want.clip))) << where << " quad " << i;
+    } else if (const auto* t = std::get_if<ui::TextItem>(&got)) {
+      const auto& want = std::get<ui::TextItem>(full[i]);
+      EXPECT_EQ(t->content.size(), want.content.size()) << where << " " << want.content;
+      EXPECT_TRUE(near(t->anchor, box.at(want.anchor))) << where << " " << want.content;
+      EXPECT_EQ(t->style.size, want.style.size) << where << " " << want.content;
+      EXPECT_EQ(t->style.max_width, want.style.max_width) << where << " " << want.content;
+      EXPECT_NEAR(t->scale, box.scale, 1e-6f) << where << " " << want.content;
+      EXPECT_EQ(want.scale, 1.0f);
+    } else {
+      const auto& c = std::get<ui::CustomItem>(got);
+      EXPECT_TRUE(near(c.bounds, box.at(std::get<ui::CustomItem>(full[i]).bounds))) << where;
+    }
+  }
+}
+
+TEST_F(View, TheNarrationAt21SecondsIsTheFullFramesScaled) {
+  b.demo.started = true;
+  b.player->set_position(Duration::from_secs(21));
+  const std::vector<ui::DrawItem> full = draw({1920, 1080}).items();
+  ASSERT_GE(texts().size(), 4u) << "the journey's lines and the product name";
+  // The lines wrap at the frame's right edge, the typed names at its width.
+  for (const ui::TextItem* t : texts()) {
+    EXPECT_TRUE(t->style.max_width == 1920.0f - t->anchor.x || t->style.max_width == 1920.0f)
+        << t->content << " wraps at " << t->style.max_width;
+  }
+  for (const ui::Size size : {ui::Size{1280, 720}, ui::Size{1024, 576}, ui::Size{1366, 768}}) {
+    draw(size);
+    expect_scaled(full, list, size);
+  }
+}
+
+TEST_F(View, TheSceneItsTextsLabelsAndHelpBoxAreTheFullFramesScaled) {
+  b.demo.started = true;
+  b.player->set_position(Duration::from_secs(30));
+  b.demo.shader_text = ui::EditorContent("fn fs_main() {}");
+  AnimatedEditor& animated = b.demo.animated_editor;
+  animated.playback_time = Duration::from_secs(30);
+  animated.timed_texts.push_back(TimedText{.content = "where the author put it",
+                                           .appear = Duration::from_secs(1),
+                                           .disappear = std::nullopt,
+                                           .position = {600, 400},
+                                           .colour = {1, 1, 1, 1},
+                                           .background = false,
+                                           .title_font = false});
+  // The pointer on the lowest menu entry: its help box would hang below the frame's bottom edge.
+  NodeEditor& editor = animated.editor;
+  const float aspect = production_frame.height / production_frame.width;
+  const Vec2 slot = menu_slot_centre(0, editor.pan, editor.zoom, aspect);
+  editor.interaction = OverMenuEntry{slot, ShaderFunction::Sin};
+
+  const std::vector<ui::DrawItem> full = draw({1920, 1080}).items();
+  const ui::QuadItem* help = nullptr;
+  for (const ui::DrawItem& item : full)
+    if (const auto* q = std::get_if<ui::QuadItem>(&item);
+        q && q->fill == ui::Background(ui::Color{0, 0, 0, 0.8f}))
+      help = q;
+  ASSERT_NE(help, nullptr) << "the help box";
+  EXPECT_GE(help->bounds.x, 0.0f);
+  EXPECT_GE(help->bounds.y, 0.0f);
+  EXPECT_LE(help->bounds.x + help->bounds.width, production_frame.width);
+  EXPECT_LE(help->bounds.y + help->bounds.height, production_frame.height);
+  bool timed = false;
+  for (const ui::TextItem* t : texts()) {
+    if (t->content != "where the author put it") continue;
+    timed = true;
+    EXPECT_EQ(t->anchor, (ui::Point{600, 400}));
+    EXPECT_EQ(t->style.max_width, 1920.0f - 100 - 600);
+  }
+  EXPECT_TRUE(timed);
+
+  for (const ui::Size size : {ui::Size{1280, 720}, ui::Size{1024, 768}, ui::Size{2560, 1080}}) {
+    draw(size);
+    expect_scaled(full, list, size);
+  }
+}
+
+TEST_F(View, PointerAndKeysOnTheCanvasAreInFramePixelsAtEverySize) {
+  b.demo.started = true;
+  b.player->set_position(Duration::from_secs(30));
+  const ui::Point frame_point{480, 810};
+  for (const ui::Size size : {ui::Size{1920, 1080}, ui::Size{1280, 720}, ui::Size{1000, 900}}) {
+    const Letterbox box(size);
+    const ui::Point p = box.at(frame_point);
+    const std::string where = std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
+    draw(size, p);
+    const std::vector<DemoMessage> t = press("t", p);
+    ASSERT_EQ(t.size(), 2u) << where << ": the pointer's move and the text";
+    const auto* moved = std::get_if<message::EditorEvent>(&t[0]);
+    ASSERT_NE(moved, nullptr) << where;
+    const auto& pointer = std::get<PointerMoved>(moved->event);
+    EXPECT_TRUE(pointer.inside);
+    EXPECT_NEAR(pointer.position.x, 2 * 480 / 1080.0f, 1e-4f) << where;
+    EXPECT_NEAR(pointer.position.y, -2 * 810 / 1080.0f, 1e-4f) << where;
+    EXPECT_NEAR(pointer.aspect, 1080.0f / 1920.0f, 1e-3f) << where;
+    const auto* text = std::get_if<message::AddText>(&t[1]);
+    ASSERT_NE(text, nullptr) << where;
+    EXPECT_NEAR(text->position.x, frame_point.x, 0.01f) << where;
+    EXPECT_NEAR(text->position.y, frame_point.y, 0.01f) << where;
+    const std::vector<DemoMessage> g = press("g", p);
+    ASSERT_EQ(g.size(), 2u) << where;
+    const auto* goal = std::get_if<message::CreateGoal>(&g[1]);
+    ASSERT_NE(goal, nullptr) << where;
+    EXPECT_NEAR(goal->offset.x, 480 / 1080.0f, 1e-4f) << where;
+    EXPECT_NEAR(goal->offset.y, 1 - 810 / 1080.0f, 1e-4f) << where;
+  }
 }
 
 TEST_F(View, TheShaderTextFadesWithItsVisibilityKeys) {

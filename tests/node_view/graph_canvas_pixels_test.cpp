@@ -111,6 +111,10 @@ ui::Point pixel(Vec2 graph) {
   return {p.x, p.y};
 }
 
+// Where the Sin stands: far enough from the right edge for its help box to hang right of its
+// help button.
+constexpr Vec2 sin_at{-2, 0};
+
 // InputX feeds the one socket of a Sin; an Output's socket is unlinked. The pointer rests on the
 // Sin's help button; the last connection failed with a cycle; a black text with a backdrop is
 // typing its fourth character.
@@ -118,11 +122,11 @@ Overlay labelled_graph() {
   AnimatedEditor a = empty_editor();
   EditorGraph& g = a.editor.graph;
   const NodeIndex x = g.add_node(F::InputX, -4, 0);
-  const NodeIndex sin = g.add_node(F::Sin, 0, 0);
+  const NodeIndex sin = g.add_node(F::Sin, sin_at.x, sin_at.y);
   g.add_node(F::Output, 0.5f, -1.5f);
   (void)g.connect(x, sin, 0);
   a.editor.zoom = zoom;
-  a.editor.interaction = OverNode{sin, {0, 0}, HitRegion::HelpButton, 0};
+  a.editor.interaction = OverNode{sin, sin_at, HitRegion::HelpButton, 0};
   a.editor.error = GraphError::Cycle;
   TimedText t;
   t.content = "glint moor";
@@ -152,11 +156,11 @@ TEST_F(GraphCanvasPixels, LabelHelpBoxErrorAndTypingTextWithItsBackdrop) {
   EXPECT_NEAR(float(label.top + label.bottom) / 2, anchor.y, 4.0f);
   EXPECT_GE(label.brightest[1], 230);
   // The linked socket of the Sin has none.
-  const ui::Point linked = pixel(Vec2{-1.1f, 0} + Vec2{-0.2f, 0});
+  const ui::Point linked = pixel(sin_at + Vec2{-1.1f, 0} + Vec2{-0.2f, 0});
   EXPECT_FALSE(ink(img, bg, {linked.x - 90, linked.y - 20, 90, 40}).any());
 
   // The help circle is filled white with a black "?" in its middle.
-  const ui::Point q = pixel({1.1f, 0.23f});
+  const ui::Point q = pixel(sin_at + Vec2{1.1f, 0.23f});
   EXPECT_TRUE(near(at(img, q.x - 8, q.y), grey(255), 8));
   EXPECT_LE(ink(img, grey(255), {q.x - 5, q.y - 8, 10, 16}, 120).darkest[0], 60);
 
@@ -174,7 +178,7 @@ TEST_F(GraphCanvasPixels, LabelHelpBoxErrorAndTypingTextWithItsBackdrop) {
   EXPECT_GE(name.left, int(q.x) + 29);
   EXPECT_LT(name.top, int(q.y) - 10);
   EXPECT_GE(about.top, int(q.y) - 1);
-  EXPECT_GT(about.bottom - about.top, 40);  // the description wraps at 280 pixels
+  EXPECT_GT(about.bottom - about.top, 30);  // the description wraps at 343 pixels
 
   // The cycle error, in its rose colour, ends in the bottom-right corner.
   const Ink error = ink(img, bg, {200, 320, 440, 40});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -304,29 +305,41 @@ TEST_F(GraphCanvasDrawing, TheInteractionHidesOrEmboldensOneLabel) {
   }
 }
 
-TEST_F(GraphCanvasDrawing, HelpBoxIsFiveHundredWideFarFromTheRightEdgeAndThreeHundredNearIt) {
-  for (const auto& [anchor_x, want_width] :
-       {std::pair{1180.0f, 300.0f}, {480.0f, 500.0f}, {900.0f, 380.0f}}) {
+TEST_F(GraphCanvasDrawing, HelpBoxIsFiveHundredWideNarrowsNearTheRightEdgeAndStaysInTheFrame) {
+  const struct Case {
+    Vec2 anchor;
+    float width;
+    float left;
+    const char* what;
+  } cases[] = {
+      {{480, 400}, 500, 495, "far from the right edge"},
+      {{900, 400}, 365, 915, "as wide as the room right of it"},
+      {{1180, 400}, 300, 865, "no room right of it: left of the anchor"},
+      {{480, 715}, 500, 495, "at the bottom edge: moved up"},
+      {{480, 5}, 500, 495, "at the top edge: moved down"},
+  };
+  for (const Case& c : cases) {
     ui::Frame frame(*ctx_, {width, height});
-    const Vec2 q{anchor_x, 400};
-    help_box(frame, q, F::Modulo);
+    help_box(frame, c.anchor, F::Modulo);
     const auto items = frame.into_geometry().items;
     ASSERT_EQ(items.size(), 3u);
-    const float hn = measure("sawtooth", scene::title_font(), want_width - 20);
-    const float hd = measure(description(F::Modulo), scene::light_font(), want_width - 20);
+    const float hn = measure("sawtooth", scene::title_font(), c.width - 20);
+    const float hd = measure(description(F::Modulo), scene::light_font(), c.width - 20);
     EXPECT_GT(hd, hn);  // the description wraps
+    const float box_height = hn + hd + 20;
+    const float top = std::clamp(c.anchor.y - 10 - hn, 0.0f, height - box_height);
     const auto& box = std::get<ui::QuadItem>(items[0]);
-    EXPECT_EQ(box.bounds, (ui::Rectangle{q.x + 15, q.y - 10 - hn, want_width, hn + hd + 20}));
+    EXPECT_EQ(box.bounds, (ui::Rectangle{c.left, top, c.width, box_height})) << c.what;
     EXPECT_EQ(std::get<ui::Color>(box.fill), (ui::Color{0, 0, 0, 0.8f}));
     const auto& about = std::get<ui::TextItem>(items[1]);
     const auto& name = std::get<ui::TextItem>(items[2]);
     EXPECT_EQ(about.content, description(F::Modulo));
     EXPECT_EQ(name.content, "sawtooth");
     for (const ui::TextItem* t : {&about, &name}) {
-      EXPECT_EQ(t->anchor, (ui::Point{q.x + 30, q.y}));
+      EXPECT_EQ(t->anchor, (ui::Point{c.left + 15, top + 10 + hn})) << c.what;
       EXPECT_EQ(t->style.size, 20.0f);
       EXPECT_EQ(t->style.line_height, 1.2f);
-      EXPECT_EQ(t->style.max_width, want_width - 20);
+      EXPECT_EQ(t->style.max_width, c.width - 20) << c.what;
       EXPECT_EQ(t->style.align_x, text::HorizontalAlign::Left);
       EXPECT_EQ(t->color, ui::Color::white());
     }
@@ -363,7 +376,8 @@ TEST_F(GraphCanvasDrawing, HelpButtonShowsTheHelpAndSocketNamesAfterTheLabelsAnd
   EXPECT_EQ(mark.style.size, 120.0f / 8);
   EXPECT_EQ(mark.style.align_x, text::HorizontalAlign::Center);
   EXPECT_EQ(mark.style.align_y, text::VerticalAlign::Center);
-  EXPECT_EQ(std::get<ui::QuadItem>(items[7]).bounds.x, q.x + 15);
+  // No room right of the anchor: the box hangs left of it.
+  EXPECT_EQ(std::get<ui::QuadItem>(items[7]).bounds.x, q.x - 15 - 300);
   EXPECT_EQ(std::get<ui::TextItem>(items[9]).content, "line step");
 
   const char* names[] = {"y", "x", "gradient", "intercept"};
@@ -415,14 +429,19 @@ TEST_F(GraphCanvasDrawing, ElsewhereOnTheNodeOnlyARingWithAWhiteMarkAndNoHelp) {
 }
 
 TEST_F(GraphCanvasDrawing, MenuEntryHelpStripAndSelection) {
-  // A hovered menu entry: its help box at the entry's help button.
+  // A hovered menu entry: its help box at the entry's help button, moved up from the bottom edge
+  // it would cross.
   const Vec2 slot{-7.8f, -3.4f};
   editor().interaction = OverMenuEntry{slot, F::Cube};
   auto items = draw();
   ASSERT_EQ(items.size(), 5u + 3);
   const ui::Point q = px(slot + Vec2{1.1f, 0.23f});
-  EXPECT_EQ(std::get<ui::QuadItem>(items[5]).bounds.x, q.x + 15);
-  EXPECT_EQ(std::get<ui::TextItem>(items[6]).anchor, (ui::Point{q.x + 30, q.y}));
+  const ui::Rectangle box = std::get<ui::QuadItem>(items[5]).bounds;
+  EXPECT_EQ(box.x, q.x + 15);
+  EXPECT_FLOAT_EQ(box.y + box.height, height);
+  const ui::Point at = std::get<ui::TextItem>(items[6]).anchor;
+  EXPECT_EQ(at.x, q.x + 30);
+  EXPECT_LT(at.y, q.y);
   EXPECT_EQ(std::get<ui::TextItem>(items[7]).content, "raytrace cube");
 
   // A dragged node: the strip along the left edge, h / (2 zoom) wide.

@@ -45,6 +45,8 @@ struct ColorSpan {
   Color color;
 };
 
+// A text set in its style (size, wrapping width) and shown `scale` times as large: a text of a
+// scaled part of the tree keeps the layout of its own size and is rasterised at the shown one.
 struct TextItem {
   std::string content;
   text::TextStyle style;
@@ -52,6 +54,7 @@ struct TextItem {
   Color color;
   std::vector<ColorSpan> spans;  // sorted by begin, not overlapping
   Rectangle clip;
+  float scale = 1;
 };
 
 // A shader widget's primitive (owned by the list); the renderer calls its prepare and render
@@ -64,25 +67,67 @@ struct CustomItem {
 
 using DrawItem = std::variant<QuadItem, TextItem, CustomItem>;
 
+// How the coordinates of a part of the tree map to the window's: window = offset + scale · p. The
+// scale is uniform, so that circles stay round and texts keep their shape.
+struct Transform {
+  Vector offset{0, 0};
+  float scale = 1;
+  bool operator==(const Transform&) const = default;
+
+  Point apply(Point p) const { return {offset.x + scale * p.x, offset.y + scale * p.y}; }
+  Rectangle apply(const Rectangle& r) const {
+    return {offset.x + scale * r.x, offset.y + scale * r.y, scale * r.width, scale * r.height};
+  }
+  // The point that `apply` takes to p.
+  Point invert(Point p) const { return {(p.x - offset.x) / scale, (p.y - offset.y) / scale}; }
+  // This transform after `inner`: inner's coordinates straight to this one's target.
+  Transform after(const Transform& inner) const {
+    return {{offset.x + scale * inner.offset.x, offset.y + scale * inner.offset.y},
+            scale * inner.scale};
+  }
+};
+
 // What a frame shows, in logical window coordinates and in painting order: later items cover
-// earlier ones. Every item carries the clip rectangle that was current when it was added.
+// earlier ones. Every item carries the clip rectangle that was current when it was added. What is
+// added under a pushed transform (clips included) is given in that transform's coordinates and
+// kept in the window's.
 class DrawList {
  public:
   explicit DrawList(Size viewport = {}) : viewport_(viewport) {
     clips_.push_back({0, 0, viewport.width, viewport.height});
   }
 
-  void push_clip(Rectangle r) { clips_.push_back(clips_.back().intersection(r)); }
+  void push_clip(Rectangle r) {
+    clips_.push_back(clips_.back().intersection(transform_.apply(r)));
+  }
   void pop_clip() {
     if (clips_.size() > 1) clips_.pop_back();
   }
+  // The current clip, in window coordinates.
   Rectangle clip() const { return clips_.back(); }
 
+  // Items added until the matching pop_transform are in coordinates that `t` maps to those of
+  // the items around them.
+  void push_transform(Transform t) {
+    transforms_.push_back(transform_);
+    transform_ = transform_.after(t);
+  }
+  void pop_transform() {
+    if (transforms_.empty()) return;
+    transform_ = transforms_.back();
+    transforms_.pop_back();
+  }
+  // From the coordinates of what is added now to the window's.
+  const Transform& transform() const { return transform_; }
+
   void add_quad(QuadItem q) {
+    if (transform_ != Transform{}) q = transformed(std::move(q));
     q.clip = clip();
     items_.push_back(std::move(q));
   }
   void add_text(TextItem t) {
+    t.anchor = transform_.apply(t.anchor);
+    t.scale *= transform_.scale;
     t.clip = clip();
     take_text_storage();
     items_.push_back(std::move(t));
@@ -100,13 +145,14 @@ class DrawList {
     t.content.assign(content);
     t.spans.assign(spans.begin(), spans.end());
     t.style = style;
-    t.anchor = anchor;
+    t.anchor = transform_.apply(anchor);
     t.color = color;
     t.clip = clip();
+    t.scale = transform_.scale;
     items_.push_back(std::move(t));
   }
   void add_custom(std::shared_ptr<ShaderPrimitive> primitive, Rectangle bounds) {
-    items_.push_back(CustomItem{primitive.get(), bounds, clip()});
+    items_.push_back(CustomItem{primitive.get(), transform_.apply(bounds), clip()});
     primitives_.push_back(std::move(primitive));
   }
 
@@ -129,9 +175,23 @@ class DrawList {
     items_.clear();
     primitives_.clear();
     clips_.assign(1, {0, 0, viewport.width, viewport.height});
+    transforms_.clear();
+    transform_ = {};
   }
 
  private:
+  QuadItem transformed(QuadItem q) const {
+    const float s = transform_.scale;
+    q.bounds = transform_.apply(q.bounds);
+    q.radius *= s;
+    q.border_width *= s;
+    if (auto* g = std::get_if<LinearGradient>(&q.fill)) {
+      g->start = transform_.apply(g->start);
+      g->end = transform_.apply(g->end);
+    }
+    return q;
+  }
+
   struct TextStorage {
     std::string content;
     std::vector<ColorSpan> spans;
@@ -147,6 +207,8 @@ class DrawList {
   std::vector<DrawItem> items_;
   std::vector<std::shared_ptr<ShaderPrimitive>> primitives_;
   std::vector<Rectangle> clips_;
+  Transform transform_;
+  std::vector<Transform> transforms_;
   // From one frame to the next: the strings and span lists of the texts of the frame before, in
   // the order of the texts (those the texts added since have taken back are empty).
   std::vector<TextStorage> text_storage_;

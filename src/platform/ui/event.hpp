@@ -127,6 +127,9 @@ class Cursor {
   Cursor levitated() const {
     return state_ == State::Available ? Cursor(State::Levitating, position_) : *this;
   }
+  // The same pointer, in the same state, at another position: what a widget that maps its
+  // content's coordinates hands that content.
+  Cursor moved_to(Point p) const { return Cursor(state_, p); }
 
  private:
   Cursor(State s, Point p) : state_(s), position_(p) {}

@@ -91,7 +91,8 @@ struct Limits {
 
 // The laid-out box of one widget and of its children. `layout` produces boxes relative to the
 // parent; `place_absolute` turns the whole tree into window coordinates before drawing and event
-// handling.
+// handling (the content of a scaled widget into coordinates that its transform maps to the
+// window's).
 struct LayoutNode {
   Rectangle bounds;
   std::vector<LayoutNode> children;

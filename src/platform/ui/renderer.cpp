@@ -202,11 +202,16 @@ void Renderer::build(const DrawList& list, float s) {
       ++segments_.back().count;
     } else if (auto* t = std::get_if<TextItem>(&item)) {
       if (t->content.empty() || t->clip.width <= 0 || t->clip.height <= 0) continue;
+      if (!(t->scale > 0) || !std::isfinite(t->scale)) continue;
+      // A scaled text is laid out at its own size, in its own pixels (the window's divided by its
+      // scale), and rasterised and snapped at the physical pixels those stand for.
+      const float k = t->scale;
+      const float ps = s * k;
       quads_.clear();
-      text_.append_quads(t->content, t->style, t->anchor.x, t->anchor.y, s, quads_);
+      text_.append_quads(t->content, t->style, t->anchor.x / k, t->anchor.y / k, ps, quads_);
       for (const text::GlyphQuad& g : quads_) {
         Instance inst{};
-        put(inst.rect, g.screen.x * s, g.screen.y * s, g.screen.width * s, g.screen.height * s);
+        put(inst.rect, g.screen.x * ps, g.screen.y * ps, g.screen.width * ps, g.screen.height * ps);
         instance_clip(inst, t->clip);
         put(inst.color, span_color(t->spans, g.cluster, t->color));
         put(inst.params, 0, 0, 1, 0);

@@ -18,6 +18,7 @@
 #include "platform/ui/widgets/canvas.hpp"
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/flex.hpp"
+#include "platform/ui/widgets/scaled.hpp"
 #include "platform/ui/widgets/shader.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
@@ -241,6 +242,49 @@ TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
   EXPECT_GE(text.top, int(200 - block.height) - 1);
   EXPECT_GE(text.right, 300 - 8);
   EXPECT_GE(text.bottom, int(200 - 0.35f * block.height));
+}
+
+// A frame of 800 x 400 with a red block and a white text, for the scaled area.
+class Poster final : public CanvasProgram<M> {
+ public:
+  std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor) const override {
+    Frame f(ctx, bounds.size());
+    f.fill_rectangle({100, 50}, {200, 100}, Color{1, 0, 0, 1});
+    f.fill_text(CanvasText{.content = "glintmoor", .position = {400, 200}, .size = 80});
+    std::vector<Geometry> out;
+    out.push_back(f.into_geometry());
+    return out;
+  }
+};
+
+TEST_F(OffscreenTest, AScaledAreaShowsItsContentAtTheScaleAndSharp) {
+  auto show = [&](Size window) {
+    auto runner = Offscreen<Nothing, M>::create(
+        showing([] { return on_black(Scaled<M>(canvas<M>(Poster{}), {800, 400})); }),
+        test_settings(), window, 1.0f, context_ptr());
+    EXPECT_TRUE(runner) << runner.error();
+    return runner->render();
+  };
+  const gpu::Image full = show({800, 400});
+  const gpu::Image half = show({400, 200});
+  const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255};
+  // The block's edges fall on whole pixels at both sizes.
+  EXPECT_TRUE(near(at(half, 50, 25), red));
+  EXPECT_TRUE(near(at(half, 149, 74), red));
+  EXPECT_TRUE(near(at(half, 49, 25), black));
+  EXPECT_TRUE(near(at(half, 150, 74), black));
+  // The text stands at half the place and half the size, and is drawn from glyphs of its shown
+  // size: as crisp as the full frame's, not a blurred copy.
+  const Ink big = ink(full, black, {380, 180, 420, 220});
+  const Ink small = ink(half, black, {190, 90, 210, 110});
+  ASSERT_TRUE(big.any());
+  ASSERT_TRUE(small.any());
+  EXPECT_NEAR(small.left, big.left / 2.0f, 1.5f);
+  EXPECT_NEAR(small.top, big.top / 2.0f, 1.5f);
+  EXPECT_NEAR(small.right, big.right / 2.0f, 1.5f);
+  EXPECT_NEAR(small.bottom, big.bottom / 2.0f, 1.5f);
+  EXPECT_GE(small.brightest[0], 250);
+  EXPECT_GE(big.brightest[0], 250);
 }
 
 TEST_F(OffscreenTest, AnSrgbFrameShowsTheSameSolidColours) {

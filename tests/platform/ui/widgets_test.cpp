@@ -12,6 +12,7 @@
 #include "platform/ui/widgets/container.hpp"
 #include "platform/ui/widgets/flex.hpp"
 #include "platform/ui/widgets/responsive.hpp"
+#include "platform/ui/widgets/scaled.hpp"
 #include "platform/ui/widgets/shader.hpp"
 #include "platform/ui/widgets/space.hpp"
 #include "platform/ui/widgets/stack.hpp"
@@ -151,6 +152,97 @@ TEST_F(WidgetsTest, AnUpperLayerThatHoldsThePointerLeavesLowerLayersALevitatingC
   got = send(ui, ButtonPressed{MouseButton::Left}, Cursor::available({300, 200}));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].available);
+}
+
+// A frame of 400 x 200 shown at half its size in a 200 x 100 area whose top-left corner is at
+// (50, 30) of a 400 x 300 window; the probe canvas fills the frame.
+Element<M> scaled_probe_view() {
+  return Container<M>(Scaled<M>(canvas<M>(Probe{}), {400, 200})
+                          .width(Length::fixed(200))
+                          .height(Length::fixed(100)))
+      .padding({30, 0, 0, 50})
+      .width(Length::fill())
+      .height(Length::fill());
+}
+
+TEST_F(WidgetsTest, AScaledAreaGivesItsContentThePointerInTheContentsPixels) {
+  UserInterface<M> ui(scaled_probe_view(), state, *ctx, {400, 300});
+  const LayoutNode& area = ui.layout().children.at(0);
+  EXPECT_EQ(area.bounds, (Rectangle{50, 30, 200, 100}));
+  EXPECT_EQ(area.children.at(0).bounds.size(), (Size{400, 200}));
+  struct Case {
+    Point at;
+    Point relative;
+    bool inside;
+  } cases[] = {
+      {{50, 30}, {0, 0}, true},
+      {{150, 80}, {200, 100}, true},
+      {{249.5f, 129.5f}, {399, 199}, true},
+      {{250, 60}, {400, 60}, false},  // the area's right edge is the frame's
+      {{49.5f, 60}, {-1, 60}, false},
+  };
+  for (const Case& c : cases) {
+    auto got = send(ui, CursorMoved{c.at}, Cursor::available(c.at));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FLOAT_EQ(got[0].relative.x, c.relative.x) << c.at.x << "," << c.at.y;
+    EXPECT_FLOAT_EQ(got[0].relative.y, c.relative.y) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(got[0].inside, c.inside) << c.at.x << "," << c.at.y;
+    KeyPressed t{Key::of("t"), "t", {}, false};
+    const auto keyed = send(ui, t, Cursor::available(c.at));
+    ASSERT_EQ(keyed.size(), c.inside ? 1u : 0u) << c.at.x << "," << c.at.y;
+    if (c.inside) {
+      EXPECT_EQ(keyed[0].relative, c.relative);
+    }
+  }
+  EXPECT_EQ(ui.mouse_interaction(Cursor::available({240, 120})), CursorShape::Crosshair);
+  EXPECT_EQ(ui.mouse_interaction(Cursor::available({260, 120})), CursorShape::Default);
+}
+
+// Draws a rounded, bordered rectangle, a gradient and a text, and clips a corner.
+class Sample final : public CanvasProgram<M> {
+ public:
+  void paint(Frame& f, Rectangle, Cursor) const override {
+    f.stroke_circle({100, 50}, 20, Stroke{4, Color::white()});
+    f.fill_rectangle({0, 0}, {40, 20},
+                     LinearGradient{{0, 0}, {40, 0}, Color::white(), Color::black()});
+    f.fill_text(CanvasText{.content = "Ag", .position = {10, 20}, .size = 40, .max_width = 300});
+  }
+  std::vector<Geometry> draw(Context&, Rectangle, Cursor) const override { return {}; }
+};
+
+TEST_F(WidgetsTest, AScaledAreaDrawsItsContentInWindowCoordinatesAtItsScale) {
+  // A 400 x 200 frame in a 300 x 100 area: the height sets the scale (0.5) and the frame is
+  // widened to 600 x 200 to cover the area.
+  UserInterface<M> ui(Container<M>(Scaled<M>(canvas<M>(Sample{}), {400, 200})
+                                       .width(Length::fixed(300))
+                                       .height(Length::fixed(100)))
+                          .padding({30, 0, 0, 50}),
+                      state, *ctx, {400, 300});
+  EXPECT_EQ(ui.layout().children.at(0).children.at(0).bounds.size(), (Size{600, 200}));
+  DrawList list;
+  ui.draw(list, Cursor::unavailable());
+  ASSERT_EQ(list.items().size(), 3u);
+  const auto& ring = std::get<QuadItem>(list.items()[0]);
+  EXPECT_EQ(ring.bounds, (Rectangle{50 + 39, 30 + 14, 22, 22}));
+  EXPECT_EQ(ring.radius, 11.0f);
+  EXPECT_EQ(ring.border_width, 2.0f);
+  EXPECT_EQ(ring.clip, (Rectangle{50, 30, 300, 100}));
+  const auto& gradient = std::get<LinearGradient>(std::get<QuadItem>(list.items()[1]).fill);
+  EXPECT_EQ(gradient.start, (Point{50, 30}));
+  EXPECT_EQ(gradient.end, (Point{70, 30}));
+  const auto& text = std::get<TextItem>(list.items()[2]);
+  EXPECT_EQ(text.anchor, (Point{55, 40}));
+  EXPECT_EQ(text.style.size, 40.0f) << "set at its own size";
+  EXPECT_EQ(text.style.max_width, 300.0f);
+  EXPECT_EQ(text.scale, 0.5f);
+
+  // An area of no size shows nothing and leaves its content no pointer.
+  UserInterface<M> none(Scaled<M>(canvas<M>(Probe{}), {400, 200}).width(Length::fixed(0)),
+                        state, *ctx, {400, 300});
+  none.draw(list, Cursor::available({0, 0}));
+  EXPECT_TRUE(list.items().empty());
+  EXPECT_TRUE(send(none, CursorMoved{{0, 0}}, Cursor::available({0, 0})).empty());
+  EXPECT_EQ(none.mouse_interaction(Cursor::available({0, 0})), CursorShape::Default);
 }
 
 TEST_F(WidgetsTest, ButtonPublishesOnReleaseOverItAndNeverWhenDisabled) {
