@@ -39,6 +39,15 @@ std::optional<ScreenSize> screen_size() {
   return size;
 }
 
+void press(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+// The title screen holds the track until "begin": Space there leaves it waiting.
 TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
   const std::optional<ScreenSize> screen = screen_size();
   ASSERT_TRUE(screen) << "GLINT_SCREEN names the X screen's size";
@@ -55,14 +64,20 @@ TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
 
   std::optional<ui::Size> window;
   std::optional<scene::SceneBufferSize> first, later;
+  bool waits_after_space = false;
   auto ran = ui::run(std::move(app), application_settings(), window_settings(),
                      [&](ui::Window& w, uint64_t frame) {
                        if (frame == 0) {
                          window = w.logical_size();
                          if (state != nullptr) first = state->scene.scene_buffer_size;
+                         press(SDLK_SPACE);
                        }
                        if (frame == 5) {
-                         if (state != nullptr) later = state->scene.scene_buffer_size;
+                         if (state != nullptr) {
+                           later = state->scene.scene_buffer_size;
+                           waits_after_space =
+                               !state->started && state->audio.player().is_paused();
+                         }
                          SDL_Event quit{};
                          quit.type = SDL_QUIT;
                          SDL_PushEvent(&quit);
@@ -77,6 +92,7 @@ TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
   EXPECT_EQ(*first, fit) << first->width << " x " << first->height;
   ASSERT_TRUE(later);
   EXPECT_EQ(*later, fit);
+  EXPECT_TRUE(waits_after_space) << "Space on the title screen started the track";
 }
 
 using Place = testing::XScreen::Place;
@@ -98,13 +114,7 @@ std::optional<Place> windowed_place(ScreenSize screen) {
 // The title screen's danger button, "quit", not under the pointer.
 constexpr testing::Rgb quit_colour{0xc3, 0x42, 0x3f};
 
-void press_f11() {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = SDLK_F11;
-  SDL_PushEvent(&e);
-}
+void press_f11() { press(SDLK_F11); }
 
 // What one frame left on the screen.
 struct Seen {
