@@ -47,7 +47,8 @@ void press(SDL_Keycode key) {
   SDL_PushEvent(&e);
 }
 
-// The title screen holds the track until "begin": Space there leaves it waiting.
+// The scene has the window's fit from the first frame on; and the title screen holds the track
+// until "begin": Space pressed there leaves it waiting.
 TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
   const std::optional<ScreenSize> screen = screen_size();
   ASSERT_TRUE(screen) << "GLINT_SCREEN names the X screen's size";
