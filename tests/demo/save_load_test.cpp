@@ -571,9 +571,12 @@ TEST_F(SaveLoad, TheSaveAskedForLastIsTheOneThatStays) {
   }
   for (int round = 0; round < 3; ++round) {
     write_file(save_file_name, "old");
-    std::thread large_save([&] { EXPECT_TRUE(save_animation_file(large)); });
+    // Asked for in this order, as the update asks for them; the large one starts writing first.
+    const SaveTicket large_asked = next_save_ticket();
+    const SaveTicket small_asked = next_save_ticket();
+    std::thread large_save([&] { EXPECT_TRUE(save_animation_file(large, large_asked)); });
     std::this_thread::sleep_for(5ms);
-    std::thread small_save([&] { EXPECT_TRUE(save_animation_file(small)); });
+    std::thread small_save([&] { EXPECT_TRUE(save_animation_file(small, small_asked)); });
     large_save.join();
     small_save.join();
     EXPECT_TRUE(read_file(save_file_name) == small) << "round " << round;
