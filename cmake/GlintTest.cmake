@@ -41,8 +41,14 @@ function(glint_test_environment test)
   endif()
 endfunction()
 
-# The sanitizer environment of a test run.
-set(GLINT_SANITIZER_ENV ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+# The sanitizer environment of a test run. intercept_tls_get_addr=0: GCC 12's runtime takes a
+# dynamic TLS block that begins 16 bytes past a page boundary for one laid out as glibc 2.19 did,
+# reads a range from the bytes before it and crashes the leak check scanning that ("Tracer caught
+# signal 11"), wherever the libraries loaded happen to put such a block. Without the interception
+# nothing is lost: the leak check takes every block the dynamic linker allocates, dynamic TLS among
+# them, as reachable and scans it.
+set(GLINT_SANITIZER_ENV ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
+                        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 if(EXISTS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
   list(APPEND GLINT_SANITIZER_ENV LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
 endif()

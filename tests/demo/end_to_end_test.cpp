@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +305,40 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   const auto asked = Clock::now();
   EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
   EXPECT_LT(Clock::now() - asked, 5s) << "the end waited for the simulation";
+}
+
+// A normal start, to "begin" on the title screen and out by Escape, at the default log level: the
+// log holds one line, the GPU's, and nothing of the GPU library reaches the output or the error
+// stream by itself.
+TEST(EndToEnd, ANormalStartLogsOneLineAboutTheGpuAndNothingOfTheLibrary) {
+  Screen screen;
+  ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
+  TemporaryFolder folder("glintmoor-e2e");
+  Program program(GLINT_PROGRAM, folder.path, {"SPDLOG_LEVEL"});
+  const auto title = wait_for_screen(screen, 60s, [](const gpu::Image& shot) {
+    return region_of(shot, title_background).pixels > int(shot.width * shot.height / 2);
+  });
+  ASSERT_TRUE(title) << "the title screen\n" << program.out() << program.err();
+  xdotool("mousemove 1 1");  // off "begin", which is brighter under the pointer
+  const auto offered = wait_for_screen(screen, 120s, [](const gpu::Image& shot) {
+    return region_of(shot, begin_colour).pixels > 200;
+  });
+  ASSERT_TRUE(offered) << "\"begin\"\n" << program.out() << program.err();
+  xdotool("key Escape");
+  ASSERT_EQ(program.wait_exit(60s), 0) << program.err();
+
+  // Log lines read "[time] [level] message"; the library's own read "Level: message".
+  std::vector<std::string> logged;
+  std::istringstream out(program.out());
+  for (std::string line; std::getline(out, line);)
+    if (line.starts_with("[") && line.find("] [") != std::string::npos) logged.push_back(line);
+  ASSERT_EQ(logged.size(), 1u) << program.out();
+  EXPECT_NE(logged[0].find("] [info] GPU: "), std::string::npos) << logged[0];
+  std::istringstream err(program.err());
+  for (std::string line; std::getline(err, line);) {
+    for (std::string_view level : {"Debug: ", "Info: ", "Warning: ", "Error: "})
+      EXPECT_FALSE(line.starts_with(level)) << program.err();
+  }
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {

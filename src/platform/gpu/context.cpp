@@ -2,9 +2,15 @@
 
 #include <spdlog/spdlog.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "core/fatal.hpp"
 
@@ -73,6 +79,82 @@ void on_device_lost(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringVi
   delete holder;
 }
 
+// Where Dawn's own messages go while a context is made: kept there, logged at debug. The library
+// says why it turns down what it is asked for (an adapter whose driver lacks a feature, a surface
+// of a kind it cannot present into); while other back ends may still work, those are notes of the
+// search, and they go into the error when none does. Made and read on the thread that makes the
+// context, which is the thread the library reports on while it answers.
+thread_local std::string* creation_notes = nullptr;
+
+// Two texts as one, "; " between them when both are there.
+std::string joined(std::string first, std::string_view second) {
+  if (!first.empty() && !second.empty()) first += "; ";
+  first += second;
+  return first;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
+
+// The instance's and the device's logging callback: every message of the library reaches the
+// log, at the level of its kind (what it reports while a context is made: see creation_notes).
+void log_dawn_message(WGPULoggingType type, WGPUStringView message, void*, void*) {
+  const std::string_view text = trimmed(from_wgpu(message));
+  if (creation_notes != nullptr) {
+    spdlog::debug("Dawn, while the GPU context is made: {}", text);
+    *creation_notes = joined(std::move(*creation_notes), text.substr(0, text.find('\n')));
+    return;
+  }
+  switch (type) {
+    case WGPULoggingType::Error:
+      spdlog::error("Dawn: {}", text);
+      return;
+    case WGPULoggingType::Warning:
+      spdlog::warn("Dawn: {}", text);
+      return;
+    case WGPULoggingType::Verbose:
+    case WGPULoggingType::Info:
+      break;
+  }
+  spdlog::debug("Dawn: {}", text);
+}
+
+// The notes of the library while it lives (see creation_notes); take() hands over those since the
+// last take.
+class CreationNotes {
+ public:
+  CreationNotes() : outer_(creation_notes) { creation_notes = &text_; }
+  ~CreationNotes() { creation_notes = outer_; }
+  CreationNotes(const CreationNotes&) = delete;
+  CreationNotes& operator=(const CreationNotes&) = delete;
+  std::string take() { return std::exchange(text_, std::string()); }
+
+ private:
+  std::string text_;
+  std::string* outer_;
+};
+
+// Only under AddressSanitizer's leak check: the driver libraries that Dawn's back ends load and
+// unload again stay loaded until the process ends. Mesa keeps some memory for the life of a
+// library, held by the library's statics: lavapipe (the Vulkan driver for the CPU) what its CPU
+// topology probe found (on AMD Zen processors, a block of L3 cache masks from realloc), its EGL the
+// state of each display it has initialised (the software rasteriser's screen, the connection to the
+// X or Wayland server). The Vulkan loader unloads lavapipe once Dawn has turned its adapter down,
+// and Dawn unloads glvnd's libEGL, which unloads Mesa's EGL, with its OpenGL back ends; a block
+// that only an unloaded library pointed to is reported as leaked, from a module no longer there to
+// be named or suppressed. Kept loaded, the libraries still hold what they keep when the check runs.
+void keep_driver_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool vulkan = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+  static const bool egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+  (void)vulkan;
+  (void)egl;
+#endif
+}
+
 struct Candidate {
   WGPUBackendType backend;
   WGPUFeatureLevel level;
@@ -136,8 +218,12 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
   Context& context = *made;
   context.errors_ = std::make_shared<ErrorLog>();
 
+  keep_driver_libraries_loaded();
+  CreationNotes notes;
+  WGPUDawnInstanceDescriptor dawn_options{.loggingCallbackInfo = {.callback = log_dawn_message}};
   WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
-  WGPUInstanceDescriptor instance_descriptor{.requiredFeatureCount = 1,
+  WGPUInstanceDescriptor instance_descriptor{.nextInChain = dawn_options.chain(),
+                                             .requiredFeatureCount = 1,
                                              .requiredFeatures = instance_features};
   context.instance_.reset(wgpuCreateInstance(&instance_descriptor));
   if (!context.instance_) return Err(std::string("could not create the WebGPU instance"));
@@ -177,6 +263,9 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     context.surface_.reset(wgpuInstanceCreateSurface(instance, &surface_descriptor));
     if (!context.surface_) return Err(std::string("could not create a surface for the window"));
   }
+  // What the library said of the surface (a kind it cannot present into) explains why no adapter
+  // presents there.
+  const std::string surface_notes = notes.take();
 
   std::string failures;
   bool tried = false;
@@ -184,8 +273,16 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     if (options.backend && *options.backend != candidate.backend) continue;
     tried = true;
     std::string_view name = backend_name(candidate.backend);
+    notes.take();
+    // A back end passed over: why, with what the library said while it was tried.
+    const auto pass_over = [&](std::string_view reason, std::string_view said) {
+      std::string text(reason);
+      if (!said.empty()) text += fmt::format(" ({})", said);
+      spdlog::debug("GPU: the {} back end is passed over: {}", name, text);
+      failures += fmt::format("{}: {}; ", name, text);
+    };
     if (!egl_mismatch.empty() && candidate.backend != WGPUBackendType::Vulkan) {
-      failures += fmt::format("{}: {}; ", name, egl_mismatch);
+      pass_over(egl_mismatch, notes.take());
       continue;
     }
     WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
@@ -206,13 +303,13 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     wait_on(instance, wgpuInstanceRequestAdapter(instance, &adapter_options, adapter_callback));
     Adapter adapter(adapter_reply.adapter);
     if (adapter_reply.status != WGPURequestAdapterStatus::Success || !adapter) {
-      failures += fmt::format("{}: no adapter ({}); ", name, adapter_reply.message);
+      pass_over("no adapter", joined(adapter_reply.message, notes.take()));
       continue;
     }
 
     WGPUAdapterInfo info{};
     if (wgpuAdapterGetInfo(adapter.get(), &info) != WGPUStatus::Success) {
-      failures += fmt::format("{}: no adapter information; ", name);
+      pass_over("no adapter information", notes.take());
       continue;
     }
     WGPUBackendType actual_backend = info.backendType;
@@ -220,8 +317,8 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
         fmt::format("{} ({})", from_wgpu(info.device), from_wgpu(info.description));
     wgpuAdapterInfoFreeMembers(info);
     if (actual_backend != candidate.backend) {
-      failures +=
-          fmt::format("{}: the adapter offered is {}; ", name, backend_name(actual_backend));
+      pass_over(fmt::format("the adapter offered is {}", backend_name(actual_backend)),
+                notes.take());
       continue;
     }
     // An adapter may be offered for a surface it cannot present into (one whose kind the library
@@ -233,7 +330,8 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
                             capabilities.formatCount > 0;
       wgpuSurfaceCapabilitiesFreeMembers(capabilities);
       if (!presents) {
-        failures += fmt::format("{}: the adapter cannot present into the window's surface; ", name);
+        pass_over("the adapter cannot present into the window's surface",
+                  joined(surface_notes, notes.take()));
         continue;
       }
     }
@@ -245,7 +343,7 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
       compatibility = {};
       limits = WGPULimits{};
       if (wgpuAdapterGetLimits(adapter.get(), &limits) != WGPUStatus::Success) {
-        failures += fmt::format("{}: no adapter limits; ", name);
+        pass_over("no adapter limits", notes.take());
         continue;
       }
     }
@@ -283,9 +381,10 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
     wait_on(instance, wgpuAdapterRequestDevice(adapter.get(), &device_descriptor, device_callback));
     Device device(device_reply.device);
     if (device_reply.status != WGPURequestDeviceStatus::Success || !device) {
-      failures += fmt::format("{}: no device ({}); ", name, device_reply.message);
+      pass_over("no device", joined(device_reply.message, notes.take()));
       continue;
     }
+    wgpuDeviceSetLoggingCallback(device.get(), {.callback = log_dawn_message});
 
     context.compatibility_limits_ = WGPUCompatibilityModeLimits{};
     context.limits_ = WGPULimits{.nextInChain = &context.compatibility_limits_.chain};

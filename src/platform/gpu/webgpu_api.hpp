@@ -136,6 +136,8 @@ struct WGPUVertexState;
 struct WGPUFutureWaitInfo;
 struct WGPUInstanceLimits;
 struct WGPUCompatibilityModeLimits;
+struct WGPULoggingCallbackInfo;
+struct WGPUDawnInstanceDescriptor;
 
 // ---- Enumerations (32-bit) ----
 
@@ -335,6 +337,14 @@ enum class WGPUInstanceFeatureName : uint32_t {
   MultipleDevicesPerAdapter = 3,
 };
 
+// Dawn's own: the kind of a message of its logging callbacks.
+enum class WGPULoggingType : uint32_t {
+  Verbose = 1,
+  Info = 2,
+  Warning = 3,
+  Error = 4,
+};
+
 enum class WGPULoadOp : uint32_t {
   Undefined = 0,
   Load = 1,
@@ -471,6 +481,8 @@ enum class WGPUSType : uint32_t {
   RequestAdapterWebXROptions = 0xB,
   // Dawn's own chained limits for the compatibility feature level (WGPUCompatibilityModeLimits).
   CompatibilityModeLimits = 0x20000,
+  // Dawn's own instance options (WGPUDawnInstanceDescriptor), chained into the instance descriptor.
+  DawnInstanceDescriptor = 0x50006,
 };
 
 enum class WGPUSurfaceGetCurrentTextureStatus : uint32_t {
@@ -698,6 +710,8 @@ using WGPURequestAdapterCallback = void (*)(WGPURequestAdapterStatus status, WGP
 using WGPURequestDeviceCallback = void (*)(WGPURequestDeviceStatus status, WGPUDevice device,
                                            WGPUStringView message, void* userdata1,
                                            void* userdata2);
+using WGPULoggingCallback = void (*)(WGPULoggingType type, WGPUStringView message, void* userdata1,
+                                     void* userdata2);
 using WGPUUncapturedErrorCallback = void (*)(const WGPUDevice* device, WGPUErrorType type,
                                              WGPUStringView message, void* userdata1,
                                              void* userdata2);
@@ -1293,6 +1307,30 @@ struct WGPUCompatibilityModeLimits {
   uint32_t maxStorageTexturesInFragmentStage = UINT32_MAX;
 };
 
+// Where Dawn's log messages go (of the instance, or of a device); without one, the instance's go
+// to the standard streams and a device's nowhere.
+struct WGPULoggingCallbackInfo {
+  WGPUChainedStruct* nextInChain{};
+  WGPULoggingCallback callback{};
+  void* userdata1{};
+  void* userdata2{};
+};
+
+// Dawn's own instance options. Its first field follows the chain header inside the header's
+// 16 bytes, so the struct is laid out flat and chained through chain(). The defaults are Dawn's.
+struct WGPUDawnInstanceDescriptor {
+  WGPUChainedStruct* next{};
+  WGPUSType sType = WGPUSType::DawnInstanceDescriptor;
+  uint32_t additionalRuntimeSearchPathsCount{};
+  const char* const* additionalRuntimeSearchPaths{};
+  void* platform{};
+  uint32_t backendValidationLevel = 2;  // disabled
+  bool beginCaptureOnStartup{};
+  WGPULoggingCallbackInfo loggingCallbackInfo{};
+
+  WGPUChainedStruct* chain() { return reinterpret_cast<WGPUChainedStruct*>(this); }
+};
+
 // ---- Functions ----
 
 WGPUInstance wgpuCreateInstance(const WGPUInstanceDescriptor* descriptor);
@@ -1330,6 +1368,7 @@ WGPUComputePipeline wgpuDeviceCreateComputePipeline(
 WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device,
                                                   const WGPUCommandEncoderDescriptor* descriptor);
 void wgpuDevicePushErrorScope(WGPUDevice device, WGPUErrorFilter filter);
+void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo callbackInfo);
 WGPUFuture wgpuDevicePopErrorScope(WGPUDevice device, WGPUPopErrorScopeCallbackInfo callbackInfo);
 WGPUStatus wgpuDeviceGetLimits(WGPUDevice device, WGPULimits* limits);
 void wgpuDeviceRelease(WGPUDevice device);
@@ -1909,6 +1948,18 @@ static_assert(sizeof(WGPUInstanceLimits) == 16 && alignof(WGPUInstanceLimits) ==
 static_assert(offsetof(WGPUInstanceLimits, nextInChain) == 0 &&
               offsetof(WGPUInstanceLimits, timedWaitAnyMaxCount) == 8);
 static_assert(sizeof(WGPUCompatibilityModeLimits) == 32);
+static_assert(sizeof(WGPULoggingCallbackInfo) == 32 && alignof(WGPULoggingCallbackInfo) == 8);
+static_assert(offsetof(WGPULoggingCallbackInfo, callback) == 8 &&
+              offsetof(WGPULoggingCallbackInfo, userdata1) == 16 &&
+              offsetof(WGPULoggingCallbackInfo, userdata2) == 24);
+static_assert(sizeof(WGPUDawnInstanceDescriptor) == 72 && alignof(WGPUDawnInstanceDescriptor) == 8);
+static_assert(offsetof(WGPUDawnInstanceDescriptor, sType) == offsetof(WGPUChainedStruct, sType) &&
+              offsetof(WGPUDawnInstanceDescriptor, additionalRuntimeSearchPathsCount) == 12 &&
+              offsetof(WGPUDawnInstanceDescriptor, additionalRuntimeSearchPaths) == 16 &&
+              offsetof(WGPUDawnInstanceDescriptor, platform) == 24 &&
+              offsetof(WGPUDawnInstanceDescriptor, backendValidationLevel) == 32 &&
+              offsetof(WGPUDawnInstanceDescriptor, beginCaptureOnStartup) == 36 &&
+              offsetof(WGPUDawnInstanceDescriptor, loggingCallbackInfo) == 40);
 static_assert(sizeof(WGPUBool) == 4 && sizeof(WGPUTextureFormat) == 4 &&
               sizeof(WGPUBufferUsage) == 8);
 static_assert(static_cast<uint32_t>(WGPUTextureFormat::RGBA8Unorm) == 0x12 &&

@@ -153,10 +153,10 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
   p.frame_format_ = frame_format;
   // The Compatibility level allows no view format but a texture's own.
   p.other_view_formats_ = context.is_core();
-  spdlog::info("Scene targets list {} ({} feature level)",
-               p.other_view_formats_ ? "both forms of the frame format as view formats"
-                                     : "only their own format as view format",
-               gpu::feature_level_name(context.feature_level()));
+  spdlog::debug("Scene targets list {} ({} feature level)",
+                p.other_view_formats_ ? "both forms of the frame format as view formats"
+                                      : "only their own format as view format",
+                gpu::feature_level_name(context.feature_level()));
   const WGPUTextureFormat linear = gpu::linear_form(frame_format);
 
   // Shader modules.

@@ -18,9 +18,9 @@ Interpolation varying_interpolation(const gpu::Context& context) {
   const Interpolation chosen = context.is_core() ? Interpolation::PerSample : Interpolation::Centre;
   static std::atomic<bool> logged{false};
   if (!logged.exchange(true))
-    spdlog::info("Varyings are interpolated {} ({} feature level)",
-                 chosen == Interpolation::PerSample ? "per sample" : "at the pixel centre",
-                 gpu::feature_level_name(context.feature_level()));
+    spdlog::debug("Varyings are interpolated {} ({} feature level)",
+                  chosen == Interpolation::PerSample ? "per sample" : "at the pixel centre",
+                  gpu::feature_level_name(context.feature_level()));
   return chosen;
 }
 

@@ -2,12 +2,16 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
@@ -300,6 +304,128 @@ TEST(FeatureNumbering, GivenFeaturesTakeEffect) {
     RenderPipeline pipeline(wgpuDeviceCreateRenderPipeline(ctx.device(), &descriptor));
     EXPECT_EQ(pop_error_scope(ctx), std::nullopt) << "blending into R32Float refused";
   }
+}
+
+// The log of the process, from debug up, as "level|message" lines, in place of its own sinks while
+// the capture lives.
+class LogCapture {
+ public:
+  LogCapture()
+      : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)),
+        sinks_(spdlog::default_logger()->sinks()),
+        level_(spdlog::default_logger()->level()) {
+    sink_->set_pattern("%l|%v");
+    spdlog::default_logger()->sinks() = {sink_};
+    spdlog::default_logger()->set_level(spdlog::level::debug);
+  }
+  ~LogCapture() {
+    spdlog::default_logger()->sinks() = sinks_;
+    spdlog::default_logger()->set_level(level_);
+  }
+  // One entry a message, the lines of a message of several lines joined by '\n'.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(text_.str());
+    for (std::string line; std::getline(in, line);) {
+      bool starts = false;
+      for (std::string_view level :
+           {"trace|", "debug|", "info|", "warning|", "error|", "critical|"})
+        starts |= line.starts_with(level);
+      if (starts || lines.empty())
+        lines.push_back(line);
+      else
+        lines.back() += "\n" + line;
+    }
+    return lines;
+  }
+
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  std::vector<spdlog::sink_ptr> sinks_;
+  spdlog::level::level_enum level_;
+};
+
+// What the process writes to its standard output and error (file descriptors 1 and 2) while `run`
+// runs.
+std::string standard_streams_of(const std::function<void()>& run) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::FILE* file = std::tmpfile();
+  const int saved_out = ::dup(1), saved_err = ::dup(2);
+  ::dup2(::fileno(file), 1);
+  ::dup2(::fileno(file), 2);
+  run();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_err, 2);
+  ::close(saved_out);
+  ::close(saved_err);
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
+  std::fclose(file);
+  return text;
+}
+
+// The messages the library writes to the standard streams when no logging callback takes them
+// begin with its level's name.
+bool written_by_the_library(const std::string& streams) {
+  std::istringstream in(streams);
+  for (std::string line; std::getline(in, line);) {
+    for (std::string_view level : {"Debug: ", "Info: ", "Warning: ", "Error: "})
+      if (line.starts_with(level)) return true;
+  }
+  return false;
+}
+
+bool at_info_or_above(const std::string& line) {
+  return !line.starts_with("debug|") && !line.starts_with("trace|");
+}
+
+// A context made as the program makes it: at the default level (info) the log holds one line, the
+// GPU's; what the library notes of the back ends it turns down is in the log at debug, and nothing
+// of it goes to the standard streams.
+TEST(ContextLog, ADefaultStartLogsOneLineAboutTheGpuAndTheLibraryOnlyThroughTheLog) {
+  testing::prepare_headless_environment();
+  LogCapture log;
+  std::shared_ptr<Context> made;
+  const std::string streams = standard_streams_of([&] {
+    auto created = Context::create();
+    if (created) made = std::move(created).value();
+  });
+  ASSERT_TRUE(made);
+  std::vector<std::string> shown;
+  for (const std::string& line : log.lines())
+    if (at_info_or_above(line)) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(shown[0].starts_with("info|GPU: ")) << shown[0];
+  EXPECT_FALSE(written_by_the_library(streams)) << streams;
+  if (made->backend() != WGPUBackendType::Vulkan) {
+    bool noted = false;
+    for (const std::string& line : log.lines())
+      noted |= line.starts_with("debug|GPU: the Vulkan back end is passed over: ");
+    EXPECT_TRUE(noted) << ::testing::PrintToString(log.lines());
+  }
+}
+
+// When a back end cannot be had, the error says why in the library's own words too.
+TEST(ContextLog, TheLibrarysReasonsForTurningABackEndDownAreInTheError) {
+  testing::prepare_headless_environment();
+  LogCapture log;
+  const auto vulkan = Context::create({.backend = WGPUBackendType::Vulkan});
+  if (vulkan) GTEST_SKIP() << "Vulkan works here";
+  constexpr std::string_view kNote = "debug|Dawn, while the GPU context is made: ";
+  int notes = 0;
+  for (const std::string& line : log.lines()) {
+    if (!line.starts_with(kNote)) continue;
+    ++notes;
+    const std::string first_line = line.substr(kNote.size(), line.find('\n') - kNote.size());
+    EXPECT_NE(vulkan.error().find(first_line), std::string::npos) << line << "\n" << vulkan.error();
+  }
+  for (const std::string& line : log.lines()) EXPECT_FALSE(at_info_or_above(line)) << line;
+  if (notes == 0) GTEST_SKIP() << "the library gives no reason here: " << vulkan.error();
 }
 
 TEST(ContextNames, BackendAndLevelNames) {
