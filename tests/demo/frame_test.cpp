@@ -201,14 +201,17 @@ TEST_F(Frames, ANamedPipeForASaveFileHoldsNothingUp) {
   session().end();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  // The three file jobs run side by side: their lines come in any order.
+  // The three file jobs run side by side, and the loads may report before F5 is handled: the lines
+  // come in any order but for the save's own.
   const std::string why = "save.ron is a named pipe, not a regular file\n";
   const auto count = [&](const std::string& line) {
     std::size_t n = 0;
     for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
     return n;
   };
-  EXPECT_TRUE(out.starts_with("Saving animation.\n")) << out;
+  EXPECT_EQ(count("Saving animation.\n"), 1u) << out;
+  EXPECT_LT(out.find("Saving animation.\n"), out.find("Save error: ")) << out;
+  EXPECT_LT(out.find("Save error: "), out.find("Saving failed, error: ")) << out;
   EXPECT_EQ(count("Load error: " + why), 2u) << out;
   EXPECT_EQ(count("Save error: " + why), 1u) << out;
   EXPECT_EQ(count("Saving failed, error: " + why), 1u) << out;

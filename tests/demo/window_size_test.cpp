@@ -154,6 +154,7 @@ TEST(WindowModes, WindowedFitsTheScreenAndFullscreenAgainCoversItAsAtStart) {
   Step step = Step::Start;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::optional<Seen> start, windowed, again;
+  bool ready = false;  // read while the state is there: it goes with the run
   const auto look = [&](ui::Window& w, bool shot) {
     Seen seen{w.mode(),
               x.place_of(std::get<gpu::XlibWindow>(w.native()).window),
@@ -188,6 +189,7 @@ TEST(WindowModes, WindowedFitsTheScreenAndFullscreenAgainCoversItAsAtStart) {
           if (!state->ready && !late) return;
           if (frame < 3) return;
           start = look(w, true);
+          ready = state->ready;
           next(late ? Step::Done : Step::Windowed);
           return;
         }
@@ -212,7 +214,7 @@ TEST(WindowModes, WindowedFitsTheScreenAndFullscreenAgainCoversItAsAtStart) {
   ASSERT_TRUE(ran) << ran.error();
   const std::string name = std::to_string(screen->width) + "x" + std::to_string(screen->height);
   ASSERT_TRUE(start);
-  ASSERT_TRUE(state->ready) << "the walkers were ready in time";
+  ASSERT_TRUE(ready) << "the walkers were ready in time";
   EXPECT_EQ(start->place, whole);
   ASSERT_GT(start->quit.pixels, 0) << "\"quit\" on the screen at the start";
   testing::keep(start->shot, "title-" + name + ".png");
