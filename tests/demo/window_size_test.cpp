@@ -47,6 +47,17 @@ void press(SDL_Keycode key) {
   SDL_PushEvent(&e);
 }
 
+// The application, its update telling `state` where the state is whenever it runs.
+ui::Application<Demo, DemoMessage> watched_application(const BootAssets& assets,
+                                                        const Demo*& state) {
+  ui::Application<Demo, DemoMessage> app = application(assets);
+  app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
+    state = &demo;
+    return update(demo, std::move(message));
+  };
+  return app;
+}
+
 // The scene has the window's fit from the first frame on; and the title screen holds the track
 // until "begin": Space pressed there leaves it waiting.
 TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
@@ -55,13 +66,9 @@ TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
   const unsigned screen_width = unsigned(screen->width), screen_height = unsigned(screen->height);
 
   testing::TestAssets assets = testing::test_assets(write_animation(testing::four_node_script()));
-  ui::Application<Demo, DemoMessage> app = application(assets.assets);
   // The state, as the update sees it: the observer below reads it after each frame.
   const Demo* state = nullptr;
-  app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
-    state = &demo;
-    return update(demo, std::move(message));
-  };
+  ui::Application<Demo, DemoMessage> app = watched_application(assets.assets, state);
 
   std::optional<ui::Size> window;
   std::optional<scene::SceneBufferSize> first, later;
@@ -141,12 +148,9 @@ TEST(WindowModes, WindowedFitsTheScreenAndFullscreenAgainCoversItAsAtStart) {
   ASSERT_TRUE(x.is_open());
 
   testing::TestAssets assets = testing::test_assets(write_animation(testing::four_node_script()));
-  ui::Application<Demo, DemoMessage> app = application(assets.assets);
+  // The state, as the update sees it: the observer below reads it after each frame.
   const Demo* state = nullptr;
-  app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
-    state = &demo;
-    return update(demo, std::move(message));
-  };
+  ui::Application<Demo, DemoMessage> app = watched_application(assets.assets, state);
 
   // Each step waits for its frame (the X server and SDL catch up within a few), then presses F11
   // for the next; a step that never comes ends the run.
