@@ -71,6 +71,20 @@ Change change(const gpu::Image& a, const gpu::Image& b, int x0, int y0, int x1, 
   return c;
 }
 
+// The screen once it has stopped changing: two screenshots half a second apart are the same (a
+// slow build may still be drawing what a load brought).
+gpu::Image settled(const testing::XScreen& screen) {
+  gpu::Image last = screen.grab();
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(500ms);
+    gpu::Image now = screen.grab();
+    if (now.rgba == last.rgba) return now;
+    last = std::move(now);
+  }
+  ADD_FAILURE() << "the screen did not settle";
+  return last;
+}
+
 TEST(ScaledFrame, AScriptsTextAndAKeyedTextStandInTheFrameWhereTheyWerePut) {
   testing::XScreen screen;
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
@@ -95,14 +109,17 @@ TEST(ScaledFrame, AScriptsTextAndAKeyedTextStandInTheFrameWhereTheyWerePut) {
   const testing::Region begin = testing::region_of(*offered, testing::begin_colour);
   xdotool("mousemove " + std::to_string(begin.centre_x()) + " " + std::to_string(begin.centre_y()) +
           " click 1");
-  // Into the scene, then paused: the picture stands still.
+  // Into the scene, then paused: the picture stands still. The embedded script loaded as it is
+  // shows what the one with a text more is compared with.
   std::this_thread::sleep_for(28s);
   xdotool("mousemove 0 0 key space");
-  std::this_thread::sleep_for(2s);
-  const gpu::Image before = screen.grab();
+  std::string script = read_file(GLINT_SCRIPT);
+  { std::ofstream(folder.path / "save.ron") << script; }
+  xdotool("sleep 1 key F6");
+  std::this_thread::sleep_for(3s);
+  const gpu::Image before = settled(screen);
 
   // The embedded script with one more text, from the start on, at (600, 400) of the frame.
-  std::string script = read_file(GLINT_SCRIPT);
   const std::size_t texts = script.find("texts: [");
   ASSERT_NE(texts, std::string::npos);
   script.insert(texts + 8,
@@ -111,15 +128,19 @@ TEST(ScaledFrame, AScriptsTextAndAKeyedTextStandInTheFrameWhereTheyWerePut) {
                 "false),");
   { std::ofstream(folder.path / "save.ron") << script; }
   xdotool("key F6");
-  std::this_thread::sleep_for(5s);
-  const gpu::Image after = screen.grab();
+  const auto around_text = [&](const gpu::Image& shot) {
+    return change(before, shot, int(box.x(560)), int(box.y(360)), int(box.x(1100)),
+                  int(box.y(480)));
+  };
+  ASSERT_TRUE(testing::wait_for_screen(screen, 30s, [&](const gpu::Image& shot) {
+    return around_text(shot).count > 50;
+  })) << "the loaded text shows";
+  const gpu::Image after = settled(screen);
   testing::keep(after, "scaled-" + std::string(size) + ".png");
 
   // The text's ink begins just right of and below its corner and is as long as its 13
   // characters at 35 frame pixels (about 0.5 of the size each), scaled.
-  const Change text = change(before, after, int(box.x(560)), int(box.y(360)), int(box.x(1100)),
-                             int(box.y(480)));
-  ASSERT_GT(text.count, 50) << "the loaded text shows";
+  const Change text = around_text(after);
   EXPECT_GE(text.left, box.x(600) - 1);
   EXPECT_LE(text.left, box.x(608));
   EXPECT_GE(text.top, box.y(400) - 1);
