@@ -71,14 +71,16 @@ Change change(const gpu::Image& a, const gpu::Image& b, int x0, int y0, int x1, 
   return c;
 }
 
-// The screen once it has stopped changing: two screenshots half a second apart are the same (a
-// slow build may still be drawing what a load brought).
-gpu::Image settled(const testing::XScreen& screen) {
+// The screen once a region of it has stopped changing: two screenshots half a second apart are
+// the same there (a slow build may still be drawing what a load brought; elsewhere a text being
+// typed changes its scrambled letters in every frame, even while paused).
+template <class Region>
+gpu::Image settled(const testing::XScreen& screen, Region changes_between) {
   gpu::Image last = screen.grab();
   for (int i = 0; i < 60; ++i) {
     std::this_thread::sleep_for(500ms);
     gpu::Image now = screen.grab();
-    if (now.rgba == last.rgba) return now;
+    if (changes_between(last, now).count == 0) return now;
     last = std::move(now);
   }
   ADD_FAILURE() << "the screen did not settle";
@@ -113,11 +115,15 @@ TEST(ScaledFrame, AScriptsTextAndAKeyedTextStandInTheFrameWhereTheyWerePut) {
   // shows what the one with a text more is compared with.
   std::this_thread::sleep_for(28s);
   xdotool("mousemove 0 0 key space");
+  // Where the text goes, and room around it.
+  const auto around_text = [&](const gpu::Image& a, const gpu::Image& b) {
+    return change(a, b, int(box.x(560)), int(box.y(360)), int(box.x(1100)), int(box.y(480)));
+  };
   std::string script = read_file(GLINT_SCRIPT);
   { std::ofstream(folder.path / "save.ron") << script; }
   xdotool("sleep 1 key F6");
   std::this_thread::sleep_for(3s);
-  const gpu::Image before = settled(screen);
+  const gpu::Image before = settled(screen, around_text);
 
   // The embedded script with one more text, from the start on, at (600, 400) of the frame.
   const std::size_t texts = script.find("texts: [");
@@ -128,19 +134,15 @@ TEST(ScaledFrame, AScriptsTextAndAKeyedTextStandInTheFrameWhereTheyWerePut) {
                 "false),");
   { std::ofstream(folder.path / "save.ron") << script; }
   xdotool("key F6");
-  const auto around_text = [&](const gpu::Image& shot) {
-    return change(before, shot, int(box.x(560)), int(box.y(360)), int(box.x(1100)),
-                  int(box.y(480)));
-  };
   ASSERT_TRUE(testing::wait_for_screen(screen, 30s, [&](const gpu::Image& shot) {
-    return around_text(shot).count > 50;
+    return around_text(before, shot).count > 50;
   })) << "the loaded text shows";
-  const gpu::Image after = settled(screen);
+  const gpu::Image after = settled(screen, around_text);
   testing::keep(after, "scaled-" + std::string(size) + ".png");
 
   // The text's ink begins just right of and below its corner and is as long as its 13
   // characters at 35 frame pixels (about 0.5 of the size each), scaled.
-  const Change text = around_text(after);
+  const Change text = around_text(before, after);
   EXPECT_GE(text.left, box.x(600) - 1);
   EXPECT_LE(text.left, box.x(608));
   EXPECT_GE(text.top, box.y(400) - 1);
