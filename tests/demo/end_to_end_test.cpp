@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,6 +26,7 @@
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/readback.hpp"
 #include "program_run.hpp"
+#include "support/temporary_folder.hpp"
 #include "simulation/support/generated_script.hpp"
 #include "x_screen.hpp"
 
@@ -37,10 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using glint::testing::read_file;
 
 // Real input through the X server's test extension.
 void xdotool(const std::string& arguments) {

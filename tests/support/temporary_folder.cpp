@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -34,6 +36,11 @@ TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
   if (previous_.empty()) return;
   std::error_code ignored;
   fs::current_path(previous_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 }  // namespace glint::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace glint::testing {
@@ -32,5 +33,8 @@ class TemporaryWorkingDirectory {
   TemporaryFolder folder_;
   std::filesystem::path previous_;
 };
+
+// The whole of a file a test wrote or had written, as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace glint::testing
