@@ -519,8 +519,8 @@ TEST_F(SaveLoad, ASaveFileThatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
     c.make();
     const fs::file_type type = fs::status(save_file_name).type();
 
-    auto loading = std::async(std::launch::async, [] { return run(load_task()); });
     ::testing::internal::CaptureStdout();
+    auto loading = std::async(std::launch::async, [] { return run(load_task()); });
     if (loading.wait_for(5s) != std::future_status::ready) {
       ADD_FAILURE() << "the load waits";
       const int writer = ::open("save.ron", O_WRONLY | O_NONBLOCK);
