@@ -12,10 +12,10 @@
 #include <memory>
 #include <random>
 
-#include "nodes/graph/preview_shader.hpp"
 #include "node_view/graph_program.hpp"
 #include "node_view/pipeline/node_pipeline.hpp"
 #include "node_view/pipeline/preview_compiler.hpp"
+#include "nodes/graph/preview_shader.hpp"
 #include "nodes/support/preview_fixtures.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"

@@ -73,8 +73,10 @@ std::string_view kind_of_file(mode_t mode) {
 // such a file, "save.ron leads to /dev/null, a character device, not a regular file".
 IoError not_a_regular_file(const std::filesystem::path& path, mode_t mode) {
   std::string text(save_file_name);
-  if (path != std::filesystem::path(save_file_name)) text += " leads to " + path.string() + ",";
-  else text += " is";
+  if (path != std::filesystem::path(save_file_name))
+    text += " leads to " + path.string() + ",";
+  else
+    text += " is";
   text += " " + std::string(kind_of_file(mode)) + ", not a regular file";
   return IoError{LoadErrc::other, std::move(text)};
 }
@@ -301,11 +303,10 @@ Result<AnimatedGraph, IoError> script_of(std::string_view text) {
 std::optional<IoError> too_large_to_load(std::string_view text) {
   constexpr std::size_t mebibyte = 1024 * 1024;
   if (text.size() <= max_save_file_size) return std::nullopt;
-  return IoError{LoadErrc::other,
-                 "The script was not saved: its text is " +
-                     std::to_string((text.size() + mebibyte - 1) / mebibyte) +
-                     " MiB, and a load refuses a file larger than " +
-                     std::to_string(max_save_file_size / mebibyte) + " MiB"};
+  return IoError{LoadErrc::other, "The script was not saved: its text is " +
+                                      std::to_string((text.size() + mebibyte - 1) / mebibyte) +
+                                      " MiB, and a load refuses a file larger than " +
+                                      std::to_string(max_save_file_size / mebibyte) + " MiB"};
 }
 
 }  // namespace

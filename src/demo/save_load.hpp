@@ -51,21 +51,21 @@ SaveTicket next_save_ticket();
 // link, the file it leads to is written (and created if it is not there), and the link stays; a
 // link loop, or a save.ron that is not a regular file (a folder, a named pipe, a device), is an
 // error and left as it is. A text larger than a load reads (max_save_file_size) is not
-// written: an error, and the old file stays. Saves may run side by side: "save.ron" ends up holding the text
-// of the save asked for last (of those that succeed), whichever finishes first; a save whose text
-// a later one has already put in place succeeds without replacing it. Blocks; it runs on the
-// executor's blocking workers.
+// written: an error, and the old file stays. Saves may run side by side: "save.ron" ends up holding
+// the text of the save asked for last (of those that succeed), whichever finishes first; a save
+// whose text a later one has already put in place succeeds without replacing it. Blocks; it runs on
+// the executor's blocking workers.
 Result<Ok, IoError> save_animation_file(std::string_view text);
 // The same, for a save asked for when its ticket was taken.
 Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket);
 
 // Reads "save.ron" as UTF-8 text and parses it; a file over max_save_file_size, and a save.ron
 // that is not a regular file (a named pipe, a device, a socket, a folder, which could hold the
-// read for ever), are refused with kind LoadErrc::other before they are read. A script that does not read, or that the editor
-// could not show (an output that is not an `Output` node visible from tick 0 on, a node whose
-// field timelines do not match its kind's input sockets, a link to a socket its target does not
-// have), is refused with kind LoadErrc::other. Blocks; it runs on the executor's blocking
-// workers.
+// read for ever), are refused with kind LoadErrc::other before they are read. A script that does
+// not read, or that the editor could not show (an output that is not an `Output` node visible from
+// tick 0 on, a node whose field timelines do not match its kind's input sockets, a link to a socket
+// its target does not have), is refused with kind LoadErrc::other. Blocks; it runs on the
+// executor's blocking workers.
 Result<AnimatedGraph, IoError> load_animation_file();
 
 // Success is `Saved`. A failure prints "Save error: " and the error's text and is `SaveFailed`

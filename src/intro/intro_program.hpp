@@ -5,9 +5,9 @@
 #include "character/skeleton.hpp"
 #include "core/duration.hpp"
 #include "core/vec2.hpp"
-#include "intro/primitive.hpp"
 #include "intro/pipeline/tube_uniforms.hpp"
 #include "intro/pipeline/vector_math.hpp"
+#include "intro/primitive.hpp"
 #include "platform/ui/widgets/shader.hpp"
 
 namespace glint::intro {

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <stop_token>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "nodes/graph/cpu_program.hpp"

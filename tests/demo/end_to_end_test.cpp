@@ -26,8 +26,8 @@
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/readback.hpp"
 #include "program_run.hpp"
-#include "support/temporary_folder.hpp"
 #include "simulation/support/generated_script.hpp"
+#include "support/temporary_folder.hpp"
 #include "x_screen.hpp"
 
 namespace glint::demo {
@@ -283,9 +283,13 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   TemporaryFolder folder("glintmoor-e2e");
   ASSERT_EQ(::mkfifo((folder.path / "save.ron").c_str(), 0600), 0);
   Program program(GLINT_PROGRAM, folder.path);
-  ASSERT_TRUE(wait_for_screen(screen, 60s, [](const gpu::Image& shot) {
-    return region_of(shot, title_background).pixels > int(shot.width * shot.height / 2);
-  })) << "the title screen\n" << program.err();
+  ASSERT_TRUE(wait_for_screen(screen, 60s,
+                              [](const gpu::Image& shot) {
+                                return region_of(shot, title_background).pixels >
+                                       int(shot.width * shot.height / 2);
+                              }))
+      << "the title screen\n"
+      << program.err();
 
   xdotool("key F6 key F6 key F5");
   const std::string why = "save.ron is a named pipe, not a regular file\n";

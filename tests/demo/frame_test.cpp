@@ -24,9 +24,9 @@
 #include "node_view/noodle.hpp"
 #include "nodes/editor/view_coordinates.hpp"
 #include "nodes/script/script_writer.hpp"
-#include "scene/timed_text_overlay.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"
+#include "scene/timed_text_overlay.hpp"
 #include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
 #include "support/temporary_folder.hpp"
@@ -277,8 +277,8 @@ WhiteInk white_ink(const gpu::Image& image, ui::Rectangle frame_region) {
   WhiteInk ink;
   for (auto y = std::uint32_t(frame_region.y * k); y < (frame_region.y + frame_region.height) * k;
        ++y) {
-    for (auto x = std::uint32_t(frame_region.x * k);
-         x < (frame_region.x + frame_region.width) * k; ++x) {
+    for (auto x = std::uint32_t(frame_region.x * k); x < (frame_region.x + frame_region.width) * k;
+         ++x) {
       const auto p = image.pixel(x, y);
       if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
       ++ink.count;

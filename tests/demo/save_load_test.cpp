@@ -561,8 +561,8 @@ TEST_F(SaveLoad, TheSaveAskedForLastIsTheOneThatStays) {
       EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(first))));
       EXPECT_TRUE(std::holds_alternative<message::Saved>(run(std::move(second))));
     }
-    EXPECT_TRUE(read_file(save_file_name) == small) << "large finishes last: "
-                                                    << large_finishes_last;
+    EXPECT_TRUE(read_file(save_file_name) == small)
+        << "large finishes last: " << large_finishes_last;
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
   }
   for (int round = 0; round < 3; ++round) {

@@ -12,8 +12,8 @@
 #include "demo/settings.hpp"
 #include "demo_fixture.hpp"
 #include "intro/primitive.hpp"
-#include "nodes/editor/view_coordinates.hpp"
 #include "node_view/pipeline/graph_primitive.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "platform/ui/user_interface.hpp"
@@ -214,10 +214,10 @@ struct Letterbox {
 
 // Every item of the production drawn for a window of `size` is the one drawn at 1920 x 1080,
 // scaled: texts keep their size and wrapping width and are shown at the scale.
-void expect_scaled(const std::vector<ui::DrawItem>& full, const ui::DrawList& list,
-                   ui::Size size) {
+void expect_scaled(const std::vector<ui::DrawItem>& full, const ui::DrawList& list, ui::Size size) {
   const Letterbox box(size);
-  const std::string where = std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
+  const std::string where =
+      std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
   ASSERT_EQ(list.items().size(), full.size()) << where;
   // The first item is the black bars, which cover the window.
   for (std::size_t i = 1; i < full.size(); ++i) {
@@ -311,7 +311,8 @@ TEST_F(View, PointerAndKeysOnTheCanvasAreInFramePixelsAtEverySize) {
   for (const ui::Size size : {ui::Size{1920, 1080}, ui::Size{1280, 720}, ui::Size{1000, 900}}) {
     const Letterbox box(size);
     const ui::Point p = box.at(frame_point);
-    const std::string where = std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
+    const std::string where =
+        std::to_string(int(size.width)) + " x " + std::to_string(int(size.height));
     draw(size, p);
     const std::vector<DemoMessage> t = press("t", p);
     ASSERT_EQ(t.size(), 2u) << where << ": the pointer's move and the text";

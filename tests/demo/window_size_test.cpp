@@ -49,7 +49,7 @@ void press(SDL_Keycode key) {
 
 // The application, its update telling `state` where the state is whenever it runs.
 ui::Application<Demo, DemoMessage> watched_application(const BootAssets& assets,
-                                                        const Demo*& state) {
+                                                       const Demo*& state) {
   ui::Application<Demo, DemoMessage> app = application(assets);
   app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
     state = &demo;
@@ -83,8 +83,7 @@ TEST(FirstFrame, TheSceneHasTheFitOfTheWindowsSize) {
                        if (frame == 5) {
                          if (state != nullptr) {
                            later = state->scene.scene_buffer_size;
-                           waits_after_space =
-                               !state->started && state->audio.player().is_paused();
+                           waits_after_space = !state->started && state->audio.player().is_paused();
                          }
                          SDL_Event quit{};
                          quit.type = SDL_QUIT;

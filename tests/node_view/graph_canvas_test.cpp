@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "node_view/port_positions.hpp"
-#include "nodes/support/preview_fixtures.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/support/preview_fixtures.hpp"
 #include "platform/ui/test_fonts.hpp"
 #include "scene/timed_text_overlay.hpp"
 

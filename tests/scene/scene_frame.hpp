@@ -7,8 +7,8 @@
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/shader_primitive.hpp"
-#include "scene/pipeline/scene_pipeline.hpp"
 #include "scene/pipeline/primitive.hpp"
+#include "scene/pipeline/scene_pipeline.hpp"
 
 namespace glint::scene::testing {
 

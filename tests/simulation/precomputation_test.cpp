@@ -296,8 +296,8 @@ TEST(Precomputation, AStopEndsTheRunSoonOnEveryThread) {
   const AnimatedGraph script = chain_script(20'000);
   for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
     for (const int after_ms : {0, 30, 400}) {
-      PrecomputeInput input = input_for(script, generated_walkers({0, 0, 10, 10, 500, 500}),
-                                        Duration::from_secs(140));
+      PrecomputeInput input =
+          input_for(script, generated_walkers({0, 0, 10, 10, 500, 500}), Duration::from_secs(140));
       std::stop_source stop;
       if (after_ms == 0) stop.request_stop();
       auto run = std::async(std::launch::async, [&] {

@@ -11,11 +11,11 @@
 
 #include "arrangement/arrangement.hpp"
 #include "boot_conditions.hpp"
+#include "node_view/view_mapping.hpp"
 #include "nodes/graph/cpu_program.hpp"
 #include "nodes/graph/elements/hit_region.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/script/graph_at.hpp"
-#include "node_view/view_mapping.hpp"
 #include "platform/text/text_engine.hpp"
 
 namespace glint::tools {

@@ -60,9 +60,9 @@ std::string to_string(const GraphPrimitive& p) {
       "{}, inspector_uvs_soft: {}, preview_shader: {}, previews: {}, blur_enabled: {}, "
       "background_enabled: {}, time: {} }}",
       symbols, list(p.nodes), list(p.links), p.dropped_link_segments, list(p.sockets),
-      list(p.literals), pair(p.pan), p.zoom,
-      pair(p.mouse_position), pair(p.inspector_uvs_strong), pair(p.inspector_uvs_soft),
-      preview(p.preview_shader), list(p.previews), p.blur_enabled, p.background_enabled, p.time);
+      list(p.literals), pair(p.pan), p.zoom, pair(p.mouse_position), pair(p.inspector_uvs_strong),
+      pair(p.inspector_uvs_soft), preview(p.preview_shader), list(p.previews), p.blur_enabled,
+      p.background_enabled, p.time);
 }
 
 std::ostream& operator<<(std::ostream& out, const GraphPrimitive& primitive) {

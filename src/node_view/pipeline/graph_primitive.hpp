@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/vec2.hpp"
-#include "nodes/graph/preview_shader.hpp"
 #include "node_view/pipeline/instances.hpp"
+#include "nodes/graph/preview_shader.hpp"
 #include "platform/ui/shader_primitive.hpp"
 
 namespace glint::nodes {

@@ -57,9 +57,9 @@ std::uint32_t physical_pixels(float logical, float scale_factor) {
 void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
                            ui::Rectangle bounds, ui::Viewport viewport) {
   reserve(device, primitive);
-  const bool written = static_cast<bool>(update_node_buffers(
-      queue, primitive.symbol_variants, primitive.nodes, primitive.links, primitive.sockets,
-      primitive.previews));
+  const bool written = static_cast<bool>(
+      update_node_buffers(queue, primitive.symbol_variants, primitive.nodes, primitive.links,
+                          primitive.sockets, primitive.previews));
   const bool fitted = written && primitive.dropped_link_segments == 0;
   // Said once when the graph outgrows what the device holds, and again only after it has fitted
   // once more.

@@ -142,8 +142,7 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
     symbol_buffers[k] = initial_buffer<SymbolInstance>(device, symbol_buffer_label(k),
                                                        initial_symbols_per_kind, limit);
   }
-  p.links_ =
-      initial_buffer<LinkInstance>(device, link_buffer_label, initial_link_segments, limit);
+  p.links_ = initial_buffer<LinkInstance>(device, link_buffer_label, initial_link_segments, limit);
   p.sockets_ = initial_buffer<SocketInstance>(device, socket_buffer_label, initial_sockets, limit);
   p.symbols_ = symbol_meshes(device, std::move(symbol_buffers));
   p.preview_tray_ = gpu::ModelBuffers::create(

@@ -9,10 +9,10 @@
 
 #include "core/inline_vec.hpp"
 #include "core/result.hpp"
-#include "nodes/graph/elements/shader_function.hpp"
-#include "nodes/graph/preview_shader.hpp"
 #include "node_view/pipeline/instance_buffer.hpp"
 #include "node_view/pipeline/instances.hpp"
+#include "nodes/graph/elements/shader_function.hpp"
+#include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/ui/shader_primitive.hpp"
 

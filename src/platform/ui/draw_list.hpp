@@ -97,9 +97,7 @@ class DrawList {
     clips_.push_back({0, 0, viewport.width, viewport.height});
   }
 
-  void push_clip(Rectangle r) {
-    clips_.push_back(clips_.back().intersection(transform_.apply(r)));
-  }
+  void push_clip(Rectangle r) { clips_.push_back(clips_.back().intersection(transform_.apply(r))); }
   void pop_clip() {
     if (clips_.size() > 1) clips_.pop_back();
   }

@@ -198,10 +198,9 @@ class Runtime {
       return false;
     }
     bool operator()(typename Task<Message>::Perform& perform) const {
-      runtime.spawn(
-          [work = std::move(perform.work),
-           stop = runtime.executor_.stop_token()]() mutable { return work(stop); },
-          rest(), false, AtExit::finish);
+      runtime.spawn([work = std::move(perform.work),
+                     stop = runtime.executor_.stop_token()]() mutable { return work(stop); },
+                    rest(), false, AtExit::finish);
       return false;
     }
 // GCC 12 takes the member of a step moved out of the chain for one that may be uninitialised.

@@ -13,8 +13,8 @@
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/shader_primitive.hpp"
 #include "scene/pipeline/goal_instance.hpp"
-#include "scene/pipeline/scene_framebuffer.hpp"
 #include "scene/pipeline/primitive.hpp"
+#include "scene/pipeline/scene_framebuffer.hpp"
 
 namespace glint::scene {
 

@@ -1,5 +1,4 @@
 #include "scene/pipeline/primitive.hpp"
-
 #include "scene/pipeline/scene_pipeline.hpp"
 
 namespace glint::scene {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "gpu_calls.hpp"
+#include "node_view/graph_program.hpp"
+#include "node_view/pipeline/graph_primitive.hpp"
+#include "node_view/pipeline/node_shaders.hpp"
+#include "node_view/pipeline/preview_compiler.hpp"
 #include "node_view_frames.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
-#include "node_view/pipeline/graph_primitive.hpp"
-#include "node_view/graph_program.hpp"
-#include "node_view/pipeline/node_shaders.hpp"
-#include "node_view/pipeline/preview_compiler.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/gpu/wgsl.hpp"
 
@@ -220,10 +220,9 @@ TEST_F(NodePipelineTest, BuffersGrowWithTheGraphAndAreMadeAgainOnlyWhenTheyGrow)
   reset_gpu_calls();
   prepare(pipeline, big, {0, 0, 8, 8});
   EXPECT_EQ(gpu_calls().buffers,
-            (std::vector<std::string>{"Cube Node Instance Buffer", "Link Instance Buffer",
-                                      "Socket Instance Buffer",
-                                      "Node Editor Preview Instance Buffer",
-                                      "Node body instance buffer"}));
+            (std::vector<std::string>{
+                "Cube Node Instance Buffer", "Link Instance Buffer", "Socket Instance Buffer",
+                "Node Editor Preview Instance Buffer", "Node body instance buffer"}));
   EXPECT_EQ(pipeline.symbols()[15].instance_buffer.max_length, 512u);
   EXPECT_EQ(pipeline.symbols()[14].instance_buffer.max_length, 256u);
   EXPECT_EQ(pipeline.node_bodies().instance_buffer.max_length, 8192u);

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "node_view/graph_program.hpp"
+#include "node_view/node_geometry.hpp"
+#include "node_view/pipeline/node_pipeline.hpp"
 #include "node_view_frames.hpp"
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/preview_shader.hpp"
-#include "node_view/graph_program.hpp"
-#include "node_view/node_geometry.hpp"
-#include "node_view/pipeline/node_pipeline.hpp"
 #include "platform/gpu/gpu_fixture.hpp"
 #include "platform/ui/offscreen.hpp"
 #include "platform/ui/test_fonts.hpp"

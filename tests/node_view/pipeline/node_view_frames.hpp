@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/vec2.hpp"
-#include "nodes/editor/node_editor.hpp"
 #include "node_view/pipeline/graph_primitive.hpp"
+#include "nodes/editor/node_editor.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/shader_primitive.hpp"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "node_view/graph_program.hpp"
 #include "node_view_frames.hpp"
 #include "nodes/graph/preview_shader.hpp"
-#include "node_view/graph_program.hpp"
 #include "platform/gpu/headless_environment.hpp"
 
 using namespace glint;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "nodes/editor/view_coordinates.hpp"
 #include "node_view/port_positions.hpp"
 #include "node_view/view_mapping.hpp"
+#include "nodes/editor/view_coordinates.hpp"
 
 namespace glint::nodes {
 namespace {

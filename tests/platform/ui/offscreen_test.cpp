@@ -259,9 +259,11 @@ class Poster final : public CanvasProgram<M> {
 
 TEST_F(OffscreenTest, AScaledAreaShowsItsContentAtTheScaleAndSharp) {
   auto show = [&](Size window) {
-    auto runner = Offscreen<Nothing, M>::create(
-        showing([] { return on_black(Scaled<M>(canvas<M>(Poster{}), {800, 400})); }),
-        test_settings(), window, 1.0f, context_ptr());
+    auto runner =
+        Offscreen<Nothing, M>::create(showing([] {
+                                        return on_black(Scaled<M>(canvas<M>(Poster{}), {800, 400}));
+                                      }),
+                                      test_settings(), window, 1.0f, context_ptr());
     EXPECT_TRUE(runner) << runner.error();
     return runner->render();
   };

@@ -237,8 +237,8 @@ TEST_F(WidgetsTest, AScaledAreaDrawsItsContentInWindowCoordinatesAtItsScale) {
   EXPECT_EQ(text.scale, 0.5f);
 
   // An area of no size shows nothing and leaves its content no pointer.
-  UserInterface<M> none(Scaled<M>(canvas<M>(Probe{}), {400, 200}).width(Length::fixed(0)),
-                        state, *ctx, {400, 300});
+  UserInterface<M> none(Scaled<M>(canvas<M>(Probe{}), {400, 200}).width(Length::fixed(0)), state,
+                        *ctx, {400, 300});
   none.draw(list, Cursor::available({0, 0}));
   EXPECT_TRUE(list.items().empty());
   EXPECT_TRUE(send(none, CursorMoved{{0, 0}}, Cursor::available({0, 0})).empty());

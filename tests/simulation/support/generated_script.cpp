@@ -252,7 +252,8 @@ AnimatedGraph chain_script(std::uint32_t length) {
   NodeIndex previous = node(ShaderFunction::InputX, 0.0f);
   for (std::uint32_t i = 0; i < length; ++i) {
     const NodeIndex add = node(ShaderFunction::Add, static_cast<float>(i + 1));
-    (void)script.source.try_add_link(previous, add, AnimatedLink{Interval::infinite(Keyframe{0}), 0});
+    (void)script.source.try_add_link(previous, add,
+                                     AnimatedLink{Interval::infinite(Keyframe{0}), 0});
     previous = add;
   }
   script.output = node(ShaderFunction::Output, static_cast<float>(length + 1));
