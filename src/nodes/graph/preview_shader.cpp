@@ -84,16 +84,20 @@ std::string inspector_shader(const EditorGraph& graph) {
   const auto order = graph.graph.topological_order();
   const std::vector<std::uint32_t> slots = literal_slots(graph);
 
-  // The element of `nodes` each live node is stored in: its place in the topological order.
-  std::vector<std::uint32_t> element(slots.size(), 0);
-  for (std::uint32_t k = 0; k < order.size(); ++k) element[order[k]] = k;
+  // The number of each live node: its place in the topological order.
+  std::vector<std::uint32_t> number(slots.size(), 0);
+  for (std::uint32_t k = 0; k < order.size(); ++k) number[order[k]] = k;
 
+  // Each node's value is a constant of its own, and the one the quad shows is picked up as it is
+  // computed. Kept in an array read at the quad's index instead, every value would stay in
+  // memory to the end, and the driver's code generator spends time that grows much faster than
+  // the number of nodes on ordering those loads and stores. A number past the last node shows
+  // the last one, as a clamped array read would.
   std::string out =
       "@fragment\n"
       "fn fs_main(in: VertexOutput) -> @location(0) vec4<f32> {\n"
-      "    var nodes = array<f32, ";
-  out += std::to_string(order.size());
-  out += ">();\n    let aspect_ratio = 1.0;";
+      "    var shown = 0.0;\n"
+      "    let aspect_ratio = 1.0;";
 
   std::vector<std::string> inputs;
   for (std::uint32_t k = 0; k < order.size(); ++k) {
@@ -103,21 +107,26 @@ std::string inspector_shader(const EditorGraph& graph) {
     for (std::uint32_t socket = 0; socket < node.sockets.size(); ++socket) {
       std::string& text = inputs.emplace_back();
       if (auto link = graph.incoming_link(n, socket)) {
-        text = "nodes[" + std::to_string(element[link->source]) + "]";
+        text = "node_" + std::to_string(number[link->source]);
       } else {
         append_literal_read(slots[n] + socket, text);
       }
     }
-    out += "\n    nodes[";
-    out += std::to_string(k);
-    out += "] = ";
+    const std::string name = "node_" + std::to_string(k);
+    out += "\n    let ";
+    out += name;
+    out += " = ";
     node_expression(node.function, inputs, out);
-    out += ';';
+    out += ";\n    shown = select(shown, ";
+    out += name;
+    out += k + 1 == order.size() ? ", in.node >= " : ", in.node == ";
+    out += std::to_string(k);
+    out += "u);";
   }
 
   out +=
-      "let mix_weights = inspector_lines(in.xy);\n"
-      "    return vec4(mix(vec3(nodes[in.node]), vec3(0.0,0.0,1.0),mix_weights),in.opacity);\n"
+      "\n    let mix_weights = inspector_lines(in.xy);\n"
+      "    return vec4(mix(vec3(shown), vec3(0.0,0.0,1.0),mix_weights),in.opacity);\n"
       "}";
   return out;
 }

@@ -50,9 +50,9 @@ extern const std::string_view preview_header_wgsl;
 // 0.5 and WGSL's sign function. Needs `uniforms` with a `time` field declared before it.
 extern const std::string_view raytrace_cube_wgsl;
 
-// The preview's fragment entry `fs_main`: the value of every live node in topological order in
-// the array `nodes`, and the grey level of node `in.node` mixed towards blue by the inspector
-// lines.
+// The preview's fragment entry `fs_main`: the value of every live node in topological order, the
+// k-th bound to `node_k`, and the grey level of node `in.node` mixed towards blue by the
+// inspector lines.
 std::string inspector_shader(const EditorGraph& graph);
 
 // The whole preview program: the header, `raytrace_cube`, then the inspector code of the graph.

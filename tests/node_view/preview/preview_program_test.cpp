@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "nodes/graph/elements/node_expression.hpp"
+#include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/graph/graph_compiler.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "nodes/support/preview_fixtures.hpp"
@@ -70,6 +72,94 @@ class PreviewShaderTest : public GpuTest {
         layout.pipeline.get());
   }
 };
+
+// The inspector code written the plain way: every node's value stored in an array, and the
+// element of the quad's node read at the end.
+std::string array_inspector_shader(const EditorGraph& graph) {
+  const auto order = graph.graph.topological_order();
+  const std::vector<std::uint32_t> slots = literal_slots(graph);
+  std::vector<std::uint32_t> element(slots.size(), 0);
+  for (std::uint32_t k = 0; k < order.size(); ++k) element[order[k]] = k;
+  std::string out = "@fragment\nfn fs_main(in: VertexOutput) -> @location(0) vec4<f32> {\n";
+  out += "    var nodes = array<f32, " + std::to_string(order.size()) + ">();\n";
+  out += "    let aspect_ratio = 1.0;";
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    const EditorNode& node = *graph.node(order[k]);
+    std::vector<std::string> inputs;
+    for (std::uint32_t socket = 0; socket < node.sockets.size(); ++socket) {
+      std::string& text = inputs.emplace_back();
+      if (auto link = graph.incoming_link(order[k], socket)) {
+        text = "nodes[" + std::to_string(element[link->source]) + "]";
+      } else {
+        append_literal_read(slots[order[k]] + socket, text);
+      }
+    }
+    out += "\n    nodes[" + std::to_string(k) + "] = ";
+    node_expression(node.function, inputs, out);
+    out += ';';
+  }
+  out += "\n    let mix_weights = inspector_lines(in.xy);\n";
+  out += "    return vec4(mix(vec3(nodes[in.node]), vec3(0.0,0.0,1.0),mix_weights),in.opacity);\n}";
+  return out;
+}
+
+// A node of every kind: the three inputs, each kind with a choice of them and of earlier nodes on
+// its sockets (the rest read literals), all feeding the output through one sum.
+EditorGraph every_kind_graph() {
+  EditorGraph g;
+  g.output = g.add_node(F::Output, 0.0f, 0.0f);
+  const NodeIndex x = g.add_node(F::InputX, -9.0f, 0.0f);
+  const NodeIndex y = g.add_node(F::InputY, -9.0f, 3.0f);
+  const NodeIndex t = g.add_node(F::InputT, -9.0f, 6.0f);
+  const NodeIndex sum = g.add_node(F::Add, -2.0f, 0.0f);
+  std::vector<NodeIndex> made{x, y, t};
+  for (std::size_t i = 0; i < shader_function_count; ++i) {
+    const auto kind = static_cast<F>(i);
+    if (kind == F::Output || kind == F::InputX || kind == F::InputY || kind == F::InputT) continue;
+    const NodeIndex n = g.add_node(kind, -6.0f, float(i));
+    const auto sockets = static_cast<std::uint32_t>(g.node(n)->sockets.size());
+    for (std::uint32_t s = 0; s < sockets; ++s) {
+      g.set_literal(n, s, 0.3f + 0.7f * float(s) - 0.05f * float(i));
+      if ((s + i) % 3 != 2) g.connect(made[(i * 5 + s * 3) % made.size()], n, s).value();
+    }
+    made.push_back(n);
+    g.connect(n, sum, 0).value();
+  }
+  g.connect(sum, g.output, 0).value();
+  return g;
+}
+
+// The program picks each node's value up as it is computed; what it shows is exactly what the
+// array formulation shows, for every node of every kind, at a time when the cube turns.
+TEST_F(PreviewShaderTest, EveryNodeShowsWhatTheArrayFormulationShows) {
+  const EditorGraph g = every_kind_graph();
+  const std::string head = std::string(preview_header_wgsl) + std::string(raytrace_cube_wgsl);
+  const std::string program = preview_program(g);
+  const std::string reference = head + array_inspector_shader(g);
+  ASSERT_EQ(program.find("var nodes"), std::string::npos) << program;
+  PreviewUniforms uniforms;
+  uniforms.time = 1.7f;
+  uniforms.inspector_uvs_strong[0] = 0.25f;
+  uniforms.inspector_uvs_soft[1] = 0.75f;
+  const std::uint32_t size = 24;
+  const std::size_t nodes = g.graph.topological_order().size();
+  ASSERT_EQ(nodes, shader_function_count + 1);
+  for (std::uint32_t k = 0; k < nodes; ++k) {
+    const gpu::Image shown =
+        render(program + test_vertex_shader(k), uniforms, size, size, collect_literals(g));
+    const gpu::Image expected =
+        render(reference + test_vertex_shader(k), uniforms, size, size, collect_literals(g));
+    ASSERT_EQ(shown.width, size);
+    ASSERT_EQ(expected.width, size);
+    EXPECT_EQ(shown.rgba, expected.rgba) << "node " << k;
+  }
+  // A number past the last node shows the last node, as the array's clamped read does.
+  EXPECT_EQ(
+      render(program + test_vertex_shader(nodes + 3), uniforms, size, size, collect_literals(g))
+          .rgba,
+      render(reference + test_vertex_shader(nodes - 1), uniforms, size, size, collect_literals(g))
+          .rgba);
+}
 
 TEST_F(PreviewShaderTest, PreviewOfTheInputNodeRisesFromLeftToRight) {
   EditorGraph g = sine_graph();

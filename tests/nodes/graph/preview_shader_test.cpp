@@ -18,13 +18,16 @@ TEST(InspectorShader, AssignsEveryLiveNodeInTopologicalOrder) {
   EXPECT_EQ(inspector_shader(g),
             "@fragment\n"
             "fn fs_main(in: VertexOutput) -> @location(0) vec4<f32> {\n"
-            "    var nodes = array<f32, 3>();\n"
+            "    var shown = 0.0;\n"
             "    let aspect_ratio = 1.0;\n"
-            "    nodes[0] = in.xy.x;\n"
-            "    nodes[1] = sin(nodes[0]);\n"
-            "    nodes[2] = nodes[1];let mix_weights = inspector_lines(in.xy);\n"
-            "    return vec4(mix(vec3(nodes[in.node]), vec3(0.0,0.0,1.0),mix_weights),"
-            "in.opacity);\n"
+            "    let node_0 = in.xy.x;\n"
+            "    shown = select(shown, node_0, in.node == 0u);\n"
+            "    let node_1 = sin(node_0);\n"
+            "    shown = select(shown, node_1, in.node == 1u);\n"
+            "    let node_2 = node_1;\n"
+            "    shown = select(shown, node_2, in.node >= 2u);\n"
+            "    let mix_weights = inspector_lines(in.xy);\n"
+            "    return vec4(mix(vec3(shown), vec3(0.0,0.0,1.0),mix_weights),in.opacity);\n"
             "}");
 }
 
@@ -35,9 +38,9 @@ TEST(InspectorShader, NodesOffThePathToTheOutputKeepTheirElementAndLiteralSlots)
   const NodeIndex add = g.add_node(F::Add, 3.0f, 3.0f);
   ASSERT_TRUE(g.connect(loose_sin, add, 1));
   const std::string code = inspector_shader(g);
-  EXPECT_NE(code.find("var nodes = array<f32, 5>();"), std::string::npos) << code;
-  EXPECT_NE(code.find("\n    nodes[3] = sin(literals[0].z);"), std::string::npos) << code;
-  EXPECT_NE(code.find("\n    nodes[4] = literals[0].w + nodes[3];let mix_weights"),
+  EXPECT_NE(code.find("\n    let node_3 = sin(literals[0].z);"), std::string::npos) << code;
+  EXPECT_NE(code.find("\n    let node_4 = literals[0].w + node_3;\n"
+                      "    shown = select(shown, node_4, in.node >= 4u);\n    let mix_weights"),
             std::string::npos)
       << code;
 }
