@@ -124,6 +124,12 @@ Result<Ok, TooManyInstancesError> NodePipeline::update_node_buffers(
   fitted &= upload(queue, sockets_, sockets);
   fitted &= upload(queue, previews_, previews);
   fitted &= upload(queue, node_body_.instance_buffer, nodes);
+  // The outlines of the bodies drawn, of those whose outline shows.
+  outlined_.clear();
+  for (const NodeInstance& node : nodes.first(node_body_.instance_buffer.length)) {
+    if (shows_outline(node)) outlined_.push_back(node);
+  }
+  fitted &= upload(queue, outlines_, std::span<const NodeInstance>(outlined_));
   if (!fitted) return Err(TooManyInstancesError{});
   return Ok{};
 }
@@ -161,8 +167,10 @@ bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, Cl
                                        static_cast<std::uint32_t>(instances.length), 0, 0, 0);
     };
     const InstanceBuffer& bodies = node_body_.instance_buffer;
-    wgpuRenderPassEncoderSetPipeline(p, outline_pipeline_.get());
-    draw_model(node_body_.model_buffers, bodies);
+    if (outlines_.length != 0) {
+      wgpuRenderPassEncoderSetPipeline(p, outline_pipeline_.get());
+      draw_model(node_body_.model_buffers, outlines_);
+    }
     wgpuRenderPassEncoderSetPipeline(p, node_pipeline_.get());
     draw_model(node_body_.model_buffers, bodies);
     // The trays the previews open out of, under the bodies.

@@ -36,6 +36,7 @@ namespace {
 constexpr std::string_view link_buffer_label = "Link Instance Buffer";
 constexpr std::string_view socket_buffer_label = "Socket Instance Buffer";
 constexpr std::string_view node_buffer_label = "Node body instance buffer";
+constexpr std::string_view outline_buffer_label = "Node outline instance buffer";
 constexpr std::string_view preview_buffer_label = "Node Editor Preview Instance Buffer";
 
 std::string symbol_buffer_label(std::size_t kind) {
@@ -151,6 +152,7 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
       model::load_static_model(model::assets::node_body()), device, "Node Body");
   p.node_body_.instance_buffer =
       initial_buffer<NodeInstance>(device, node_buffer_label, initial_nodes, limit);
+  p.outlines_ = initial_buffer<NodeInstance>(device, outline_buffer_label, initial_nodes, limit);
   const auto ring = ring_vertices();
   p.ring_buffer_ = gpu::create_buffer_with_data(device, "Noodle vertex buffer",
                                                 WGPUBufferUsage::Vertex, ring.data(), sizeof ring);
@@ -217,6 +219,10 @@ void NodePipeline::reserve(WGPUDevice device, const GraphPrimitive& primitive) {
   reserve_for(device, sockets_, socket_buffer_label, primitive.sockets, limit);
   reserve_for(device, previews_, preview_buffer_label, primitive.previews, limit);
   reserve_for(device, node_body_.instance_buffer, node_buffer_label, primitive.nodes, limit);
+  const auto outlined = static_cast<std::size_t>(
+      std::count_if(primitive.nodes.begin(), primitive.nodes.end(), shows_outline));
+  grow(device, outlines_, outline_buffer_label, sizeof(NodeInstance), outlined,
+       record_limit<NodeInstance>(limit));
 }
 
 void NodePipeline::update_preview(WGPUDevice device, const PreviewModule& preview,

@@ -79,7 +79,8 @@ class NodePipeline {
                ui::Rectangle bounds, ui::Viewport viewport);
 
   // Writes each list at the start of its buffer, as much of it as the buffer holds, and records
-  // the length written; TooManyInstancesError when a list did not fit whole.
+  // the length written; TooManyInstancesError when a list did not fit whole. The outline list is
+  // the bodies written whose outline shows.
   Result<Ok, TooManyInstancesError> update_node_buffers(
       WGPUQueue queue,
       const std::array<std::vector<SymbolInstance>, shader_function_count>& symbols,
@@ -117,6 +118,8 @@ class NodePipeline {
   const InstanceBuffer& links() const { return links_; }
   const InstanceBuffer& sockets() const { return sockets_; }
   const InstanceBuffer& previews() const { return previews_; }
+  // The bodies of the last upload whose outline shows, in their order.
+  const InstanceBuffer& outlines() const { return outlines_; }
 
  private:
   NodePipeline() = default;
@@ -169,6 +172,9 @@ class NodePipeline {
   gpu::PipelineLayout node_layout_;
   gpu::ShaderModule preview_vertex_module_;
   InstanceBuffer previews_;
+  InstanceBuffer outlines_;
+  // The records of `outlines_` as the last upload wrote them, kept for their storage.
+  std::vector<NodeInstance> outlined_;
   std::uint64_t max_buffer_size_ = 0;
   std::uint32_t width_ = 1;
   std::uint32_t height_ = 1;
@@ -179,6 +185,15 @@ class NodePipeline {
   bool literal_overflow_logged_ = false;
   bool instance_overflow_logged_ = false;
 };
+
+// Whether the white outline drawn before the bodies shows around this body or menu entry: only
+// when it is pushed out (selected) or the body is lifted off it (menu). Otherwise the outline has
+// the body's own triangles at the body's own depth, and the body drawn after it covers every
+// sample the outline covered, so the frame is the same without it; the outline pass would cost
+// as much as the bodies themselves.
+inline bool shows_outline(const NodeInstance& node) {
+  return !(node.selected == 0.0f && node.menu == 0.0f);
+}
 
 // The physical size of a widget: each side × the scale factor, rounded half away from zero and
 // saturated to 32 bits (negative and NaN give 0).

@@ -166,8 +166,8 @@ TEST_F(NodePipelineTest, EveryListFitsExactlyAtItsCapacityAndOfOneMoreWhatFitsIs
       const auto result = upload(pipeline, context().queue(), with_lengths(lengths, kind));
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), TooManyInstancesError{});
-      // Every list is written, the one over its capacity up to the capacity.
-      EXPECT_EQ(gpu_calls().writes.size(), 20u);
+      // Every list is written, the one over its capacity up to the capacity, and the outlines.
+      EXPECT_EQ(gpu_calls().writes.size(), 21u);
       EXPECT_EQ(pipeline.symbols()[kind].instance_buffer.length,
                 std::min<std::size_t>(lengths.symbols, 256));
       EXPECT_EQ(pipeline.node_bodies().instance_buffer.length,
@@ -185,10 +185,29 @@ TEST_F(NodePipelineTest, EmptyListsAreWrittenAsEmptyWrites) {
   ASSERT_TRUE(upload(pipeline, context().queue(), with_lengths({3, 3, 3, 3, 3})));
   reset_gpu_calls();
   ASSERT_TRUE(upload(pipeline, context().queue(), with_lengths({0, 0, 0, 0, 0})));
-  ASSERT_EQ(gpu_calls().writes.size(), 20u);
+  ASSERT_EQ(gpu_calls().writes.size(), 21u);
   for (const auto& write : gpu_calls().writes) EXPECT_EQ(write.size, 0u);
   EXPECT_EQ(pipeline.symbols()[5].instance_buffer.length, 0u);
   EXPECT_EQ(pipeline.node_bodies().instance_buffer.length, 0u);
+}
+
+TEST_F(NodePipelineTest, TheOutlinesAreTheBodiesDrawnThatAreSelectedOrInTheMenu) {
+  NodePipeline pipeline = make();
+  GraphPrimitive p = with_lengths({0, 4100, 0, 0, 0});
+  p.nodes[1].selected = 0.5f;
+  p.nodes[2].menu = 1.0f;
+  p.nodes[4095].selected = 1.0f;
+  p.nodes[4096].selected = 1.0f;  // beyond the body buffer: neither body nor outline is drawn
+  ASSERT_FALSE(upload(pipeline, context().queue(), p));
+  EXPECT_EQ(pipeline.node_bodies().instance_buffer.length, 4096u);
+  EXPECT_EQ(pipeline.outlines().length, 3u);
+  EXPECT_EQ(gpu_calls().writes.back().size, 3 * sizeof(NodeInstance));
+
+  // prepare grows the outline buffer with the bodies' for a list of outlines only.
+  for (NodeInstance& node : p.nodes) node.selected = 1.0f;
+  prepare(pipeline, p, {0, 0, 64, 32});
+  EXPECT_EQ(pipeline.node_bodies().instance_buffer.length, 4100u);
+  EXPECT_EQ(pipeline.outlines().length, 4100u);
 }
 
 // What the pipeline logs while the block lives.
@@ -424,10 +443,10 @@ TEST_F(NodePipelineTest, UploadsTheUniformsAndAtMostTheLiteralsTheProgramsRead) 
   p.literals.assign(600, 0.5f);
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});
-  // 20 instance lists, then the uniform block and the first 512 literals.
-  ASSERT_EQ(gpu_calls().writes.size(), 22u);
-  EXPECT_EQ(gpu_calls().writes[20].size, 44u);
-  EXPECT_EQ(gpu_calls().writes[21].size, 2048u);
+  // 20 instance lists and the outlines, then the uniform block and the first 512 literals.
+  ASSERT_EQ(gpu_calls().writes.size(), 23u);
+  EXPECT_EQ(gpu_calls().writes[21].size, 44u);
+  EXPECT_EQ(gpu_calls().writes[22].size, 2048u);
   p.literals.assign(3, 1.0f);
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});
