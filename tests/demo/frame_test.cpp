@@ -6,6 +6,7 @@
 // frame-1080p.png, its intro at 21 s as intro-720p-21s.png.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -332,6 +333,55 @@ TEST_F(ProductionFrames, At720pTheSceneAndTheIntroAreThe1080pFramesScaled) {
     EXPECT_NEAR(at_720.top, at_1080.top, 3.0f) << m.picture_720p;
     EXPECT_NEAR(at_720.right, at_1080.right, 3.0f) << m.picture_720p;
     EXPECT_NEAR(at_720.bottom, at_1080.bottom, 3.0f) << m.picture_720p;
+  }
+  EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+// A PNG read as RGBA; empty when it does not read.
+gpu::Image read_png(const fs::path& path) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* decoded = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (decoded == nullptr) return {};
+  gpu::Image image{std::uint32_t(width), std::uint32_t(height),
+                   std::vector<std::uint8_t>(decoded, decoded + std::size_t(width) * height * 4)};
+  stbi_image_free(decoded);
+  return image;
+}
+
+// The embedded production played to moments of its track, each drawn as one frame at 640 x 360,
+// is pixel for pixel the picture kept for it in tests/demo/fixtures/production. The moments lie
+// at least half a second after any node or link came or went: how far a new node's preview has
+// opened is timed by the clock, not by the track. With GLINT_SCREENSHOT_DIR set the frames are
+// written there under the same names, to remake the pictures after a change meant to change
+// them.
+TEST_F(ProductionFrames, MomentsOfTheTrackArePixelForPixelTheirKeptPictures) {
+  testing::TestAssets assets = testing::test_assets(std::string(production_assets().script));
+  auto created =
+      ui::Offscreen<Demo, DemoMessage>::create(application(assets.assets), application_settings(),
+                                               {640, 360}, 1.0f, testing::headless_context());
+  ASSERT_TRUE(created) << created.error();
+  ui::Offscreen<Demo, DemoMessage> runner = std::move(created).value();
+  ASSERT_TRUE(runner.settle(std::chrono::seconds(120)));  // the first precomputation
+  runner.session().runtime().push(message::Begin{});
+  scene::seed_scramble_generator(29);
+  for (const int millis :
+       {12'000, 31'000, 43'500, 58'500, 76'000, 91'000, 108'500, 121'000, 141'000}) {
+    assets.player->set_position(Duration::from_millis(millis));
+    runner.session().on_frame(std::chrono::steady_clock::now());
+    const gpu::Image frame = runner.render();
+    const std::string name = "production-" + std::to_string(millis) + "ms.png";
+    keep(frame, name);
+    const gpu::Image kept = read_png(fs::path(GLINT_PRODUCTION_PICTURES) / name);
+    if (kept.width != frame.width || kept.height != frame.height) {
+      ADD_FAILURE() << name << " is missing or not " << frame.width << " x " << frame.height;
+      continue;
+    }
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
+      differing +=
+          !std::equal(frame.rgba.begin() + i, frame.rgba.begin() + i + 4, kept.rgba.begin() + i);
+    }
+    EXPECT_EQ(differing, 0u) << name << ": pixels that differ";
   }
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
