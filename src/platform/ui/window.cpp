@@ -484,7 +484,12 @@ std::optional<WindowSurface::Frame> WindowSurface::acquire() {
   return Frame{std::move(texture), std::move(view)};
 }
 
-void WindowSurface::present() { wgpuSurfacePresent(gpu_->surface()); }
+void WindowSurface::present() {
+  wgpuSurfacePresent(gpu_->surface());
+  // Dawn frees what the finished frames released (pipelines replaced by new shaders, with the
+  // driver's compiled code; buffers and textures resized) only when it processes its events.
+  gpu_->process_events();
+}
 
 Result<Ok, std::string> open_url(std::string_view url) {
   std::string u(url);

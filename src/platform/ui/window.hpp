@@ -107,6 +107,7 @@ class WindowSurface {
     gpu::TextureView view;
   };
   std::optional<Frame> acquire();
+  // Shows the acquired frame, then lets Dawn free what finished frames released.
   void present();
 
  private:
