@@ -91,7 +91,7 @@ struct Fixture {
 
   GraphPrimitive draw() { return draw_graph(editor, bounds, Clock::now()); }
   void prepare(const GraphPrimitive& p) {
-    pipeline.prepare(p, context.device(), context.queue(), bounds, ui::Viewport{1920, 1080, 1});
+    pipeline.prepare(p, context, bounds, ui::Viewport{1920, 1080, 1});
   }
   // Records the passes and ends the encoder.
   gpu::CommandBuffer record() {

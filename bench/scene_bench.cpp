@@ -93,7 +93,7 @@ void BM_SceneFrame(benchmark::State& state) {
     update_scene_at(sources, scene, t);
     auto primitive = draw_scene(scene, Scene::Clock::now());
     const std::int64_t a1 = glint::testing::heap_allocations();
-    pipeline.prepare(*primitive, context().device(), context().queue(), bounds);
+    pipeline.prepare(*primitive, context(), bounds);
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context().device(), nullptr));
     pipeline.render(encoder.get(), target.view.get(), clip);
     gpu::CommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
@@ -125,15 +125,13 @@ void BM_ShaderChange(benchmark::State& state) {
   Scene scene = make_scene(graph);
   ScenePipeline pipeline = ScenePipeline::create(context(), WGPUTextureFormat::RGBA8UnormSrgb);
   const ui::Rectangle bounds{0, 0, float(width), float(height)};
-  pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context().device(), context().queue(),
-                   bounds);
+  pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context(), bounds);
 
   std::uint64_t round = 0;
   for (auto _ : state) {
     const std::string code = compiled.shader + "\n// round " + std::to_string(++round);
     if (!scene.set_shader(context(), code)) std::abort();
-    pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context().device(), context().queue(),
-                     bounds);
+    pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context(), bounds);
     benchmark::DoNotOptimize(pipeline.fragment_pipeline());
   }
   state.counters["nodes"] = double(graph.graph.graph().node_count());
@@ -162,8 +160,7 @@ void BM_ShaderChangeToFirstFrame(benchmark::State& state) {
       const std::string code = compiled.shader + "\n// round " + std::to_string(++round);
       if (!scene.set_shader(context(), code)) std::abort();
     }
-    pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context().device(), context().queue(),
-                     bounds);
+    pipeline.prepare(*draw_scene(scene, Scene::Clock::now()), context(), bounds);
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context().device(), nullptr));
     pipeline.render(encoder.get(), target.view.get(), {0, 0, 8, 8});
     gpu::submit(context(), std::move(encoder));

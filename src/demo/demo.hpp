@@ -16,6 +16,7 @@
 #include "core/result.hpp"
 #include "core/vec2.hpp"
 #include "demo/demo_message.hpp"
+#include "demo/look_ahead.hpp"
 #include "nodes/editor/animated_editor.hpp"
 #include "platform/gpu/context.hpp"
 #include "platform/ui/subscription.hpp"
@@ -68,6 +69,8 @@ struct Demo {
   std::stop_source precompute_stop;
   AnimatedEditor animated_editor;
   scene::Scene scene;
+  // The shaders of the script's coming changes, worked out while the track plays.
+  LookAhead look_ahead;
   std::vector<GoalState> goals;
   audio::Audio audio;
   Duration step = simulation_step;

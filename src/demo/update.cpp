@@ -49,6 +49,9 @@ struct Arms {
   // The scene inputs at the player's position.
   void refresh() { update_scene_at(demo.scene_sources(), demo.scene, position()); }
 
+  // The shaders worked out ahead belong to a script and a direction of play that no longer hold.
+  void forget_ahead() { forget(demo.look_ahead, demo.scene); }
+
   // Resumes playback; a track that has played to its end starts again from the beginning.
   void resume() {
     if (player().empty()) demo.audio.start_song();
@@ -86,6 +89,7 @@ struct Arms {
     std::optional<EditorChange> change = handle_event(demo.animated_editor.editor, m.event);
     if (!change) return Task::none();
     record_edit(demo.animated_editor, *change);
+    forget_ahead();
     if (std::holds_alternative<MoveNode>(*change) || std::holds_alternative<MoveNodes>(*change))
       return Task::none();
     if (const auto* literal = std::get_if<SetLiteral>(&*change)) {
@@ -132,7 +136,12 @@ struct Arms {
 
   Task operator()(message::Tick) {
     if (player().is_paused()) return Task::none();
-    return advance_to(position());
+    const Duration t = position();
+    if (t < demo.animated_editor.playback_time) forget_ahead();
+    Task next = advance_to(t);
+    look_ahead(demo.look_ahead, demo.animated_editor, demo.scene,
+               scene::varying_interpolation(*demo.gpu));
+    return next;
   }
 
   Task operator()(message::ToggleFullscreen) {
@@ -160,6 +169,7 @@ struct Arms {
 
   Task operator()(message::Loaded& m) {
     script() = std::move(m.script).take();
+    forget_ahead();
     sync_editor(demo.animated_editor);
     demo.animated_editor.timed_texts = runtime_texts(script().texts);
     return recompile_and_resimulate();

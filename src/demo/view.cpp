@@ -75,8 +75,19 @@ Element title_screen(const Demo& demo) {
       .style(ui::ContainerStyle::dark());
 }
 
+// How long before the scene the renderer prepares the scene and the node view.
+constexpr Duration scene_preparation = Duration::from_secs(6);
+
 Stack intro_layout(const Demo& demo, Duration t) {
   Stack stack;
+  // In the intro's last seconds the scene and the node graph are there without being shown:
+  // their pipelines are made and drawn ahead one by one, frame after frame, instead of all in the
+  // scene's first frame.
+  if (t + scene_preparation >= intro_length) {
+    stack.push(ui::shader<DemoMessage>(scene::SceneProgram<DemoMessage>(demo.scene, false)));
+    stack.push(ui::shader<DemoMessage>(nodes::GraphProgram<DemoMessage>(
+        demo.animated_editor, &demo.look_ahead.preview_programs, false)));
+  }
   stack.push(ui::shader<DemoMessage>(intro::IntroProgram<DemoMessage>(t, demo.bind_positions)));
   stack.push(ui::canvas<DemoMessage>(intro::NarrationCanvas<DemoMessage>(t)));
   return stack;
@@ -101,7 +112,8 @@ Stack editor_layout(const Demo& demo) {
   Stack stack;
   stack.push(ui::shader<DemoMessage>(scene::SceneProgram<DemoMessage>(demo.scene)));
   stack.push(std::move(text_column).width(Length::fill()).height(Length::fill()));
-  stack.push(ui::shader<DemoMessage>(nodes::GraphProgram<DemoMessage>(editor)));
+  stack.push(ui::shader<DemoMessage>(
+      nodes::GraphProgram<DemoMessage>(editor, &demo.look_ahead.preview_programs)));
   stack.push(
       ui::canvas<DemoMessage, nodes::CanvasMessage>(nodes::GraphCanvas(editor), canvas_message));
   return stack;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/fatal.hpp"
+#include "platform/gpu/wgsl.hpp"
 #include "scene/scene_shader.hpp"
 
 namespace glint::scene {
@@ -14,13 +15,15 @@ Result<Scene, std::string> Scene::create(const gpu::Context& context, const Unif
                                          std::uint32_t height, std::vector<Bone> bones,
                                          std::vector<float> literals) {
   if (bones.size() > max_bones) fatal("The scene holds at most 112 bones!");
-  auto module = scene_shader(context, output_code);
+  auto text = std::make_shared<const std::string>(
+      scene_shader_text(varying_interpolation(context), output_code));
+  auto module = gpu::compile_wgsl(context, *text, scene_shader_label);
   if (!module) return Err(std::move(module).error());
   Scene scene;
   scene.literals = std::move(literals);
   scene.bones = std::move(bones);
   scene.frag_shader = {std::make_shared<const gpu::ShaderModule>(std::move(module).value()),
-                       ShaderVersion{Clock::now(), 0}};
+                       ShaderVersion{Clock::now(), 0}, std::move(text)};
   scene.goal_instances = std::move(goal_instances);
   scene.scene_buffer_size = {width, height};
   scene.visible_characters = 1;
@@ -30,9 +33,12 @@ Result<Scene, std::string> Scene::create(const gpu::Context& context, const Unif
 
 Result<Ok, std::string> Scene::set_shader(const gpu::Context& context,
                                           std::string_view output_code) {
-  auto module = scene_shader(context, output_code);
+  auto text = std::make_shared<const std::string>(
+      scene_shader_text(varying_interpolation(context), output_code));
+  auto module = gpu::compile_wgsl(context, *text, scene_shader_label);
   if (!module) return Err(std::move(module).error());
   frag_shader.module = std::make_shared<const gpu::ShaderModule>(std::move(module).value());
+  frag_shader.text = std::move(text);
   ++frag_shader.version.generation;
   return Ok{};
 }

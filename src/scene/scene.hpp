@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,9 @@ struct Scene {
   SceneBufferSize scene_buffer_size;
   std::uint32_t visible_characters = 1;
   Uniforms uniforms;
+  // The whole fragment shader texts the scene will change to next, nearest first: the renderer
+  // prepares their pipelines before they are needed.
+  std::vector<std::shared_ptr<const std::string>> upcoming_shaders;
 
   // Compiles the output code into the first shader (version: now, generation 0) and takes the
   // lists. A bone list longer than max_bones is a broken invariant; the error is the compiler's.
@@ -46,8 +50,8 @@ struct Scene {
                                            std::uint32_t width, std::uint32_t height,
                                            std::vector<Bone> bones, std::vector<float> literals);
 
-  // Replaces the shader's module and raises its generation by one (the id stays). On a compiler
-  // error the scene is left as it was and the compiler's text is returned.
+  // Replaces the shader's module and text and raises its generation by one (the id stays). On a
+  // compiler error the scene is left as it was and the compiler's text is returned.
   Result<Ok, std::string> set_shader(const gpu::Context& context, std::string_view output_code);
 
   // Takes the inputs of one moment: the uniforms, the goal rings, the bones of `count` characters

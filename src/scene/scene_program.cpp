@@ -31,6 +31,7 @@ void draw_scene(const Scene& scene, Scene::Clock::time_point now, Primitive& pri
   primitive.goal_instances = scene.goal_instances;
   primitive.scene_buffer_size = scene.scene_buffer_size;
   primitive.visible_characters = scene.visible_characters;
+  primitive.upcoming_shaders = scene.upcoming_shaders;
 }
 
 }  // namespace glint::scene

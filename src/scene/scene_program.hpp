@@ -21,22 +21,29 @@ std::shared_ptr<Primitive> draw_scene(const Scene& scene, Scene::Clock::time_poi
 // The same into `primitive`, whatever it held, in the storage it has.
 void draw_scene(const Scene& scene, Scene::Clock::time_point now, Primitive& primitive);
 
-// The scene's shader-widget program. It only reads the scene.
+// The scene's shader-widget program. It only reads the scene. One that does not show the scene
+// only has the renderer prepare it: its pipeline is made, and what the pipeline draws ahead is
+// drawn, before the scene is shown.
 template <class Message>
 class SceneProgram final : public ui::ShaderProgram<Message> {
  public:
-  explicit SceneProgram(const Scene& scene) : scene_(scene) {}
+  explicit SceneProgram(const Scene& scene, bool shown = true) : scene_(scene), shown_(shown) {}
 
   std::shared_ptr<ui::ShaderPrimitive> draw(ui::Cursor, ui::Rectangle) const override {
-    return draw_scene(scene_, Scene::Clock::now());
+    std::shared_ptr<Primitive> primitive = draw_scene(scene_, Scene::Clock::now());
+    primitive->shown = shown_;
+    return primitive;
   }
   void redraw(ui::Cursor, ui::Rectangle,
               std::shared_ptr<ui::ShaderPrimitive>& kept) const override {
-    draw_scene(scene_, Scene::Clock::now(), ui::reusable_primitive<Primitive>(kept));
+    Primitive& primitive = ui::reusable_primitive<Primitive>(kept);
+    draw_scene(scene_, Scene::Clock::now(), primitive);
+    primitive.shown = shown_;
   }
 
  private:
   const Scene& scene_;
+  bool shown_;
 };
 
 }  // namespace glint::scene

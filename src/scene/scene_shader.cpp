@@ -15,7 +15,7 @@ std::string scene_shader_text(Interpolation interpolation, std::string_view outp
 Result<gpu::ShaderModule, std::string> scene_shader(const gpu::Context& context,
                                                     std::string_view output_code) {
   return gpu::compile_wgsl(context, scene_shader_text(varying_interpolation(context), output_code),
-                           "Scene Fragment Shader");
+                           scene_shader_label);
 }
 
 }  // namespace glint::scene

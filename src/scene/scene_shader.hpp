@@ -13,6 +13,9 @@ namespace glint::scene {
 // code (whose `fs_main` returns `quadtree_grid` of the pixel's world position and its value).
 std::string scene_shader_text(Interpolation interpolation, std::string_view output_code);
 
+// The label of the scene fragment shader's modules.
+inline constexpr std::string_view scene_shader_label = "Scene Fragment Shader";
+
 // Compiles the scene fragment shader for the graph's output code on the context's device
 // (module label "Scene Fragment Shader"); the error is the compiler's text.
 Result<gpu::ShaderModule, std::string> scene_shader(const gpu::Context& context,

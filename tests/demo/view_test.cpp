@@ -71,14 +71,19 @@ class View : public gpu::testing::GpuTest {
       if (t->content == content) return ui::Point{t->anchor.x + 4, t->anchor.y + t->style.size / 2};
     return std::nullopt;
   }
-  // The kinds of the primitives drawn, in order: "scene", "graph", "intro".
+  // The kinds of the primitives drawn, in order: "scene", "graph", "intro"; a scene or graph
+  // that is only prepared, not shown, is "prepared scene" or "prepared graph".
   std::vector<std::string> primitives() const {
     std::vector<std::string> kinds;
     for (const auto& item : list.items()) {
       const auto* c = std::get_if<ui::CustomItem>(&item);
       if (c == nullptr) continue;
-      if (dynamic_cast<const scene::Primitive*>(c->primitive)) kinds.push_back("scene");
-      if (dynamic_cast<const nodes::GraphPrimitive*>(c->primitive)) kinds.push_back("graph");
+      if (const auto* s = dynamic_cast<const scene::Primitive*>(c->primitive)) {
+        kinds.push_back(s->shown ? "scene" : "prepared scene");
+      }
+      if (const auto* g = dynamic_cast<const nodes::GraphPrimitive*>(c->primitive)) {
+        kinds.push_back(g->shown ? "graph" : "prepared graph");
+      }
       if (dynamic_cast<const intro::Primitive*>(c->primitive)) kinds.push_back("intro");
     }
     return kinds;
@@ -167,12 +172,21 @@ TEST_F(View, TheProductionIsLetterboxedTo16By9WithBlackBars) {
   }
 }
 
+// Six seconds before the scene, the scene and the node graph join the intro unseen, for the
+// renderer to prepare.
 TEST_F(View, TheIntroGivesWayToTheSceneAt25_5Seconds) {
   b.demo.started = true;
-  b.player->set_position(Duration::from_millis(25'499));
+  b.player->set_position(Duration::from_millis(19'499));
   draw({1920, 1080});
   EXPECT_EQ(primitives(), (std::vector<std::string>{"intro"}));
   EXPECT_EQ(stack().children.size(), 2u) << "the intro and its narration";
+  for (const int millis : {19'500, 25'499}) {
+    b.player->set_position(Duration::from_millis(millis));
+    draw({1920, 1080});
+    EXPECT_EQ(primitives(), (std::vector<std::string>{"prepared scene", "prepared graph", "intro"}))
+        << millis;
+    EXPECT_EQ(stack().children.size(), 4u) << "scene, node graph, the intro and its narration";
+  }
   b.player->set_position(Duration::from_millis(25'500));
   draw({1920, 1080});
   EXPECT_EQ(primitives(), (std::vector<std::string>{"scene", "graph"}));

@@ -18,7 +18,7 @@ gpu::Image draw_frame(const gpu::Context& context, ScenePipeline& pipeline,
                       ui::Rectangle bounds, ui::ClipBounds clip, WGPUColor clear) {
   gpu::OffscreenTarget target =
       gpu::create_offscreen_target(context, width, height, frame_format, "Scene Test Frame");
-  pipeline.prepare(primitive, context.device(), context.queue(), bounds);
+  pipeline.prepare(primitive, context, bounds);
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context.device(), nullptr));
   gpu::testing::clear_pass(encoder.get(), target.view.get(), clear, "Scene Test Clear");
   pipeline.render(encoder.get(), target.view.get(), clip);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/gpu/image_ink.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_program.hpp"
+#include "scene/scene_shader.hpp"
 #include "scene_frame.hpp"
 
 namespace glint::scene {
@@ -416,6 +418,50 @@ TEST_F(ScenePixels, PrepareRebuildsOnlyWhatChanged) {
   frame();
   EXPECT_EQ(p.characters_to_draw(), 6u);
   EXPECT_TRUE(p.numerals());
+}
+
+// A shader text listed as upcoming gets its pipeline made, and drawn once into a one-pixel target,
+// in a frame before the scene changes to it; the scene's change to it, and back to a text met
+// before, takes the pipeline kept for the text. A listed text that does not compile is not tried
+// again.
+TEST_F(ScenePixels, AnUpcomingShaderIsPreparedAheadAndAKeptOneIsTakenAgain) {
+  ScenePipeline p = ScenePipeline::create(context(), testing::frame_format);
+  Scene s = scene(constant_code(), view_uniforms(0.2f), 64, 48);
+  auto frame = [&] {
+    return draw_frame(context(), p, *draw_scene(s, Scene::Clock::now()), 64, 48);
+  };
+  const gpu::Image constant_picture = frame();
+  // The fixed pipelines are drawn ahead first, one per frame, until none is left.
+  for (int i = 0; i < 8 && p.warming() != nullptr; ++i) frame();
+  ASSERT_EQ(p.warming(), nullptr);
+  const WGPURenderPipeline constant_pipeline = p.fragment_pipeline();
+  EXPECT_EQ(p.fragment_pipelines().size(), 1u);
+
+  const auto halves = std::make_shared<const std::string>(
+      scene_shader_text(varying_interpolation(context()), halves_code));
+  s.upcoming_shaders = {std::make_shared<const std::string>("fn fs_main( {"), halves};
+  frame();
+  EXPECT_EQ(p.warming(), nullptr) << "the broken text makes no pipeline";
+  EXPECT_EQ(p.fragment_pipelines().size(), 2u);
+  frame();
+  const WGPURenderPipeline prepared = p.warming();
+  EXPECT_NE(prepared, nullptr);
+  EXPECT_EQ(p.fragment_pipelines().size(), 3u);
+  frame();
+  EXPECT_EQ(p.warming(), nullptr) << "nothing is left to prepare";
+  EXPECT_EQ(p.fragment_pipelines().size(), 3u);
+
+  s.upcoming_shaders.clear();
+  ASSERT_TRUE(s.set_shader(context(), halves_code));
+  const gpu::Image halves_picture = frame();
+  EXPECT_EQ(p.fragment_pipeline(), prepared);
+  EXPECT_EQ(p.fragment_version(), s.frag_shader.version);
+  EXPECT_FALSE(halves_picture.rgba == constant_picture.rgba);
+
+  ASSERT_TRUE(s.set_shader(context(), constant_code()));
+  EXPECT_TRUE(frame().rgba == constant_picture.rgba);
+  EXPECT_EQ(p.fragment_pipeline(), constant_pipeline);
+  EXPECT_EQ(p.fragment_pipelines().size(), 3u);
 }
 
 // A scene of no pixels (the window shrunk to nothing in one direction) still draws: its layers

@@ -37,7 +37,7 @@ void GraphPrimitive::prepare(const ui::PrepareInput& input) {
   if (pipeline == nullptr) {
     pipeline = &input.storage.store(NodePipeline::create(input.gpu, input.format));
   }
-  pipeline->prepare(*this, input.device, input.queue, input.bounds, input.viewport);
+  pipeline->prepare(*this, input.gpu, input.bounds, input.viewport);
 }
 
 void GraphPrimitive::render(const ui::RenderInput& input) {

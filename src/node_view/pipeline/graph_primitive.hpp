@@ -44,6 +44,12 @@ struct GraphPrimitive final : ui::ShaderPrimitive {
   // Off: no background of its own, so whatever lies under the widget shows between the nodes.
   bool background_enabled = false;
   float time = 0;
+  // The preview programs the editor will change to next, nearest first, for the pipeline to
+  // prepare ahead.
+  std::vector<std::shared_ptr<const std::string>> upcoming_previews;
+  // Off: the pipeline is made and prepares what it can, but nothing is drawn into the frame (the
+  // node view is about to be shown).
+  bool shown = true;
 
   // The toolkit's hooks: prepare makes the renderer's node pipeline on first use and uploads
   // this frame into it; render records its passes into the frame inside the clip rectangle

@@ -54,8 +54,12 @@ std::uint32_t physical_pixels(float logical, float scale_factor) {
   return static_cast<std::uint32_t>(pixels);
 }
 
-void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
+void NodePipeline::prepare(const GraphPrimitive& primitive, const gpu::Context& context,
                            ui::Rectangle bounds, ui::Viewport viewport) {
+  WGPUDevice device = context.device();
+  WGPUQueue queue = context.queue();
+  ++frame_;
+  shown_ = primitive.shown;
   reserve(device, primitive);
   const bool written = static_cast<bool>(
       update_node_buffers(queue, primitive.symbol_variants, primitive.nodes, primitive.links,
@@ -109,6 +113,7 @@ void NodePipeline::prepare(const GraphPrimitive& primitive, WGPUDevice device, W
 
   blur_enabled_ = primitive.blur_enabled;
   background_enabled_ = primitive.background_enabled;
+  choose_warm_up(primitive, context);
 }
 
 Result<Ok, TooManyInstancesError> NodePipeline::update_node_buffers(
@@ -135,6 +140,72 @@ Result<Ok, TooManyInstancesError> NodePipeline::update_node_buffers(
 }
 
 bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, ClipRect clip) const {
+  // The draw ahead goes between the node pass and the passes that read its result: the driver
+  // compiles it while its other threads rasterise the nodes.
+  if (shown_) render_node_pass(encoder);
+  if (warming_ != nullptr) render_warm_up(encoder);
+  if (shown_) render_blur_and_blit(target, encoder, clip);
+  return true;
+}
+
+void NodePipeline::render_warm_up(WGPUCommandEncoder encoder) const {
+  const bool node_pass = warming_kind_ != Warm::Blit && warming_kind_ != Warm::BlurDown &&
+                         warming_kind_ != Warm::BlurUp;
+  gpu::RenderPassEncoder pass = (node_pass ? node_warm_up_ : frame_warm_up_).begin(encoder);
+  WGPURenderPassEncoder p = pass.get();
+  wgpuRenderPassEncoderSetPipeline(p, warming_);
+  auto model = [p](const gpu::ModelBuffers& model, const InstanceBuffer& instances) {
+    wgpuRenderPassEncoderSetVertexBuffer(p, 0, model.vertex_buffer.get(), 0, whole_size);
+    wgpuRenderPassEncoderSetVertexBuffer(p, 1, instances.buffer.get(), 0, whole_size);
+    wgpuRenderPassEncoderSetIndexBuffer(p, model.index_buffer.get(), WGPUIndexFormat::Uint32, 0,
+                                        whole_size);
+    wgpuRenderPassEncoderDrawIndexed(p, 3, 1, 0, 0, 0);
+  };
+  auto strip = [p](WGPUBuffer vertices, const InstanceBuffer* instances) {
+    wgpuRenderPassEncoderSetVertexBuffer(p, 0, vertices, 0, whole_size);
+    if (instances != nullptr) {
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, instances->buffer.get(), 0, whole_size);
+    }
+    wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
+  };
+  if (node_pass) wgpuRenderPassEncoderSetBindGroup(p, 0, uniform_bind_group_.get(), 0, nullptr);
+  switch (warming_kind_) {
+    case Warm::Background:
+      strip(quad_buffer_.get(), nullptr);
+      break;
+    case Warm::Outline:
+    case Warm::Body:
+      model(node_body_.model_buffers, node_body_.instance_buffer);
+      break;
+    case Warm::Tray:
+      model(preview_tray_, node_body_.instance_buffer);
+      break;
+    case Warm::Symbol:
+      model(symbols_[0].model_buffers, symbols_[0].instance_buffer);
+      break;
+    case Warm::Link:
+      strip(ring_buffer_.get(), &links_);
+      break;
+    case Warm::Preview:
+      strip(quad_buffer_.get(), &previews_);
+      break;
+    case Warm::Socket:
+      strip(quad_buffer_.get(), &sockets_);
+      break;
+    case Warm::Blit:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, blit_bind_group_.get(), 0, nullptr);
+      strip(quad_buffer_.get(), nullptr);
+      break;
+    case Warm::BlurDown:
+    case Warm::BlurUp:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, blur_bind_groups_[0].get(), 0, nullptr);
+      strip(quad_buffer_.get(), nullptr);
+      break;
+  }
+  wgpuRenderPassEncoderEnd(p);
+}
+
+void NodePipeline::render_node_pass(WGPUCommandEncoder encoder) const {
   {
     const WGPURenderPassColorAttachment colour{.view = msaa_view_.get(),
                                                .resolveTarget = resolve_view_.get(),
@@ -196,11 +267,14 @@ bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, Cl
     // The previews blend over what lies behind them and write no depth. The sockets come after
     // them: a socket's square writes depth where its disc is transparent too, and would hide the
     // part of a preview under it.
-    draw_strips(preview_pipeline_.get(), quad_buffer_.get(), 4, previews_);
+    draw_strips(preview_pipeline_->get(), quad_buffer_.get(), 4, previews_);
     draw_strips(socket_pipeline_.get(), quad_buffer_.get(), 4, sockets_);
     wgpuRenderPassEncoderEnd(p);
   }
+}
 
+void NodePipeline::render_blur_and_blit(WGPUTextureView target, WGPUCommandEncoder encoder,
+                                        ClipRect clip) const {
   const std::uint32_t levels = static_cast<std::uint32_t>(mip_views_.size()) + 1;
   if (blur_enabled_) {
     for (const BlurPass& blur : blur_passes(levels)) {
@@ -234,7 +308,6 @@ bool NodePipeline::render(WGPUTextureView target, WGPUCommandEncoder encoder, Cl
   wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_buffer_.get(), 0, whole_size);
   wgpuRenderPassEncoderDraw(pass.get(), 4, 1, 0, 0);
   wgpuRenderPassEncoderEnd(pass.get());
-  return true;
 }
 
 }  // namespace glint::nodes

@@ -196,12 +196,28 @@ NodePipeline NodePipeline::create(const gpu::Context& context, WGPUTextureFormat
 
   p.preview_vertex_module_ = module(NodeProgram::PreviewVertex);
   p.preview_version_ = ShaderVersion{std::chrono::steady_clock::now(), 0};
-  create_pipeline(device, format,
-                  preview_row(&p.preview_pipeline_, nodes, p.preview_vertex_module_.get(),
-                              p.preview_vertex_module_.get(), samples));
+  p.preview_pipeline_ = std::make_shared<const gpu::RenderPipeline>(
+      p.make_preview_pipeline(device, p.preview_vertex_module_.get()));
+  // The placeholder is never drawn: a frame shows previews only with a preview program.
+  p.preview_drawn_ = true;
   p.previews_ =
       initial_buffer<PreviewInstance>(device, preview_buffer_label, initial_previews, limit);
+
+  p.node_warm_up_ =
+      gpu::WarmUpTarget::create(device, format, samples, WGPUTextureFormat::Depth32Float);
+  p.frame_warm_up_ = gpu::WarmUpTarget::create(device, format, 1);
+  p.undrawn_ = {Warm::BlurUp, Warm::BlurDown, Warm::Blit, Warm::Socket,  Warm::Link,
+                Warm::Symbol, Warm::Tray,     Warm::Body, Warm::Outline, Warm::Background};
   return p;
+}
+
+gpu::RenderPipeline NodePipeline::make_preview_pipeline(WGPUDevice device,
+                                                        WGPUShaderModule fragment) const {
+  gpu::RenderPipeline made;
+  create_pipeline(device, format_,
+                  preview_row(&made, node_layout_.get(), preview_vertex_module_.get(), fragment,
+                              sample_count_));
+  return made;
 }
 
 void NodePipeline::reserve(WGPUDevice device, const GraphPrimitive& primitive) {
@@ -227,13 +243,87 @@ void NodePipeline::reserve(WGPUDevice device, const GraphPrimitive& primitive) {
 
 void NodePipeline::update_preview(WGPUDevice device, const PreviewModule& preview,
                                   const ShaderVersion& version) {
+  const gpu::PipelinesByText::Entry* kept = preview_pipelines_.find(preview.program, frame_);
   if (version == preview_version_) return;
-  const gpu::ShaderModule fragment =
-      gpu::create_shader_module(device, preview.program, "Node Hover Preview Fragment Shader");
-  create_pipeline(device, format_,
-                  preview_row(&preview_pipeline_, node_layout_.get(), preview_vertex_module_.get(),
-                              fragment.get(), sample_count_));
+  if (kept != nullptr && kept->pipeline) {
+    preview_pipeline_ = kept->pipeline;
+  } else {
+    const gpu::ShaderModule fragment =
+        gpu::create_shader_module(device, preview.program, "Node Hover Preview Fragment Shader");
+    preview_pipeline_ =
+        std::make_shared<const gpu::RenderPipeline>(make_preview_pipeline(device, fragment.get()));
+    preview_pipelines_.add(std::make_shared<const std::string>(preview.program), preview_pipeline_,
+                           frame_);
+  }
   preview_version_ = version;
+  preview_drawn_ = false;
+}
+
+void NodePipeline::choose_warm_up(const GraphPrimitive& primitive, const gpu::Context& context) {
+  warming_ = nullptr;
+  // The upcoming programs are marked in use before anything is added, so that none of them makes
+  // room for another.
+  const std::size_t upcoming =
+      std::min(primitive.upcoming_previews.size(), prepared_upcoming_previews);
+  const std::shared_ptr<const std::string>* missing = nullptr;
+  for (std::size_t i = 0; i < upcoming; ++i) {
+    const auto& text = primitive.upcoming_previews[i];
+    if (preview_pipelines_.find(text, frame_) == nullptr && missing == nullptr && text) {
+      missing = &text;
+    }
+  }
+
+  if (!undrawn_.empty()) {
+    warming_kind_ = undrawn_.back();
+    warming_ = warm_pipeline(warming_kind_);
+    undrawn_.pop_back();
+    return;
+  }
+  if (!preview_drawn_) {
+    warming_kind_ = Warm::Preview;
+    warming_ = preview_pipeline_->get();
+    preview_drawn_ = true;
+    return;
+  }
+  if (missing == nullptr) return;
+  auto module = gpu::compile_wgsl(context, **missing, "Node Preview Shader");
+  std::shared_ptr<const gpu::RenderPipeline> made;
+  if (module) {
+    made = std::make_shared<const gpu::RenderPipeline>(
+        make_preview_pipeline(context.device(), module.value().get()));
+  }
+  if (preview_pipelines_.add(*missing, made, frame_) != nullptr && made) {
+    warming_kind_ = Warm::Preview;
+    warming_ = made->get();
+  }
+}
+
+WGPURenderPipeline NodePipeline::warm_pipeline(Warm warm) const {
+  switch (warm) {
+    case Warm::Background:
+      return background_pipeline_.get();
+    case Warm::Outline:
+      return outline_pipeline_.get();
+    case Warm::Body:
+      return node_pipeline_.get();
+    case Warm::Tray:
+      return preview_tray_pipeline_.get();
+    case Warm::Symbol:
+      return symbol_pipeline_.get();
+    case Warm::Link:
+      return link_pipeline_.get();
+    case Warm::Preview:
+      return preview_pipeline_->get();
+    case Warm::Socket:
+      return socket_pipeline_.get();
+    case Warm::Blit:
+      return blit_pipeline_.get();
+    case Warm::BlurDown:
+      return blur_down_pipeline_.get();
+    case Warm::BlurUp:
+      return blur_up_pipeline_.get();
+  }
+  return nullptr;
 }
 
 }  // namespace glint::nodes

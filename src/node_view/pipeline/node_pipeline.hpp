@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "nodes/graph/elements/shader_function.hpp"
 #include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/context.hpp"
+#include "platform/gpu/pipelines_by_text.hpp"
+#include "platform/gpu/warm_up.hpp"
 #include "platform/ui/shader_primitive.hpp"
 
 namespace glint::nodes {
@@ -54,8 +57,20 @@ InlineVec<BlurPass, 16> blur_passes(std::uint32_t levels);
 // the view's passes into the frame (`render`): the nodes into a 4× multisampled target resolved
 // into a mip-mapped texture, an optional dual-Kawase blur over that chain, and a blit of the
 // result into the widget's clip rectangle.
+//
+// The preview pipelines are kept by preview program, the current one with those of the programs
+// the editor will change to next and the most recently used others. Each frame one pipeline that
+// no frame has drawn yet is drawn once into a target of one pixel after the frame's passes, so
+// that the driver compiles its code ahead of the frame that shows it (see gpu::WarmUpTarget):
+// first the fixed pipelines, then the current preview pipeline if no frame has drawn it, then a
+// pipeline made for the nearest upcoming program that has none.
 class NodePipeline {
  public:
+  // How many preview pipelines are kept, and how many of a primitive's upcoming programs (the
+  // nearest) are prepared.
+  static constexpr std::size_t kept_preview_pipelines = 8;
+  static constexpr std::size_t prepared_upcoming_previews = 4;
+
   // The instance buffers at their initial capacities, the render targets at 1 × 1. The
   // background's per-sample varyings are interpolated per sample on a Core device and at the
   // pixel centre at the Compatibility level (which has no per-sample interpolation). The instance
@@ -74,9 +89,11 @@ class NodePipeline {
   // has no room for, what fits is drawn, and a warning with the real counts is logged the first
   // frame it happens), the target size from the bounds and scale factor, the uniforms, the
   // preview pipeline when the preview program's version changed, the literals and the two
-  // switches.
-  void prepare(const GraphPrimitive& primitive, WGPUDevice device, WGPUQueue queue,
-               ui::Rectangle bounds, ui::Viewport viewport);
+  // switches; then what render draws ahead. A pipeline for an upcoming preview program is made
+  // from a module compiled here; a program that does not compile is kept without a pipeline and
+  // not tried again.
+  void prepare(const GraphPrimitive& primitive, const gpu::Context& context, ui::Rectangle bounds,
+               ui::Viewport viewport);
 
   // Writes each list at the start of its buffer, as much of it as the buffer holds, and records
   // the length written; TooManyInstancesError when a list did not fit whole. The outline list is
@@ -91,13 +108,14 @@ class NodePipeline {
   // differs from the current one. A zero width or height makes 1-pixel targets.
   void resize(WGPUDevice device, std::uint32_t width, std::uint32_t height);
 
-  // Rebuilds the preview pipeline when the version differs from the one the pipeline was built
-  // for: with a module of its own, "Node Hover Preview Fragment Shader", made from the compiled
-  // preview program (validated when it was compiled, so making it again cannot fail).
+  // Takes the preview pipeline of another version than the one taken: the one kept for its
+  // program, or one made with a module of its own, "Node Hover Preview Fragment Shader", from the
+  // compiled preview program (validated when it was compiled, so making it again cannot fail).
   void update_preview(WGPUDevice device, const PreviewModule& preview,
                       const ShaderVersion& version);
 
-  // Records the passes; always succeeds (device errors go to the GPU error log).
+  // Records the passes (none for a primitive that only prepares), then the draw ahead that
+  // prepare chose; always succeeds (device errors go to the GPU error log).
   bool render(WGPUTextureView target, WGPUCommandEncoder encoder, ClipRect clip) const;
 
   // What the frame works with, for diagnostics and tests.
@@ -111,6 +129,10 @@ class NodePipeline {
   std::span<const gpu::TextureView> mip_views() const { return mip_views_; }
   std::size_t blur_bind_group_count() const { return blur_bind_groups_.size(); }
   const ShaderVersion& preview_version() const { return preview_version_; }
+  WGPURenderPipeline preview_pipeline() const { return preview_pipeline_->get(); }
+  const gpu::PipelinesByText& preview_pipelines() const { return preview_pipelines_; }
+  // The pipeline render draws ahead this frame, or null.
+  WGPURenderPipeline warming() const { return warming_; }
   bool blur_enabled() const { return blur_enabled_; }
   bool background_enabled() const { return background_enabled_; }
   const std::array<DrawBuffers, shader_function_count>& symbols() const { return symbols_; }
@@ -122,7 +144,32 @@ class NodePipeline {
   const InstanceBuffer& outlines() const { return outlines_; }
 
  private:
+  // The pipelines drawn ahead, each with the bindings it is drawn with.
+  enum class Warm {
+    Background,
+    Outline,
+    Body,
+    Tray,
+    Symbol,
+    Link,
+    Preview,
+    Socket,
+    Blit,
+    BlurDown,
+    BlurUp
+  };
+
   NodePipeline() = default;
+  gpu::RenderPipeline make_preview_pipeline(WGPUDevice device, WGPUShaderModule fragment) const;
+  // Chooses the pipeline drawn ahead this frame, making one for an upcoming program if it comes
+  // to that.
+  void choose_warm_up(const GraphPrimitive& primitive, const gpu::Context& context);
+  WGPURenderPipeline warm_pipeline(Warm warm) const;
+  // The frame's passes: the nodes into the multisampled target, then the blur and the blit.
+  void render_node_pass(WGPUCommandEncoder encoder) const;
+  void render_blur_and_blit(WGPUTextureView target, WGPUCommandEncoder encoder,
+                            ClipRect clip) const;
+  void render_warm_up(WGPUCommandEncoder encoder) const;
   // What reads the resolve texture, remade with it: a view of each mip level from 1 on, the blur
   // bind groups (level 0, then each mip view) and the blit bind group.
   void make_mip_views();
@@ -142,7 +189,8 @@ class NodePipeline {
   gpu::Texture depth_texture_;
   gpu::TextureView depth_view_;
   ShaderVersion preview_version_;
-  gpu::RenderPipeline preview_pipeline_;
+  std::shared_ptr<const gpu::RenderPipeline> preview_pipeline_;
+  gpu::PipelinesByText preview_pipelines_{kept_preview_pipelines};
   gpu::RenderPipeline node_pipeline_;
   gpu::RenderPipeline symbol_pipeline_;
   gpu::RenderPipeline outline_pipeline_;
@@ -175,6 +223,19 @@ class NodePipeline {
   InstanceBuffer outlines_;
   // The records of `outlines_` as the last upload wrote them, kept for their storage.
   std::vector<NodeInstance> outlined_;
+  // Targets of one pixel in the formats of the node pass and of the blur and blit passes.
+  gpu::WarmUpTarget node_warm_up_;
+  gpu::WarmUpTarget frame_warm_up_;
+  // The fixed pipelines not drawn ahead yet, the next last.
+  std::vector<Warm> undrawn_;
+  // Whether the current preview pipeline has been drawn ahead or by a frame.
+  bool preview_drawn_ = false;
+  // The prepares so far: the entries of the preview pipelines are marked with it.
+  std::uint64_t frame_ = 0;
+  // The draw ahead of this frame: the pipeline (null for none) and its bindings.
+  WGPURenderPipeline warming_ = nullptr;
+  Warm warming_kind_ = Warm::Background;
+  bool shown_ = true;
   std::uint64_t max_buffer_size_ = 0;
   std::uint32_t width_ = 1;
   std::uint32_t height_ = 1;

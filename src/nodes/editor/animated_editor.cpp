@@ -90,6 +90,26 @@ bool visible_set_changes(const AnimatedGraph& animation, Keyframe from, Keyframe
   return false;
 }
 
+std::optional<Keyframe> next_visible_set_change(const AnimatedGraph& animation, Keyframe after,
+                                                Keyframe last) {
+  std::optional<Keyframe> next;
+  auto consider = [&](Keyframe k) {
+    if (after < k && k <= last && (!next || k < *next)) next = k;
+  };
+  auto consider_interval = [&](const Interval& visible) {
+    consider(visible.start);
+    if (visible.is_finite()) consider(visible.end);
+  };
+  const auto& graph = animation.source.graph();
+  for (NodeIndex n = 0; n < graph.node_bound(); ++n) {
+    if (const AnimatedNode* node = graph.node_weight(n)) consider_interval(node->visible);
+  }
+  for (LinkIndex l = 0; l < graph.link_bound(); ++l) {
+    if (const auto* link = graph.link(l)) consider_interval(link->weight.visible);
+  }
+  return next;
+}
+
 void sync_editor(AnimatedEditor& animated) {
   animated.editor.graph = graph_at(animated.animation, animated.playback_time);
   build_preview_shader(animated.editor);

@@ -31,6 +31,11 @@ constexpr Keyframe tick_ceil(Duration t) {
 // Whether any node or link of the script begins, or ends, at a tick in [from, to).
 bool visible_set_changes(const AnimatedGraph& animation, Keyframe from, Keyframe to);
 
+// The first tick after `after` and not after `last` at which a node or link of the script begins
+// or ends; nothing when there is none.
+std::optional<Keyframe> next_visible_set_change(const AnimatedGraph& animation, Keyframe after,
+                                                Keyframe last);
+
 // Rebuilds the editor graph at the playback time from the script, then the preview shader.
 void sync_editor(AnimatedEditor& animated);
 

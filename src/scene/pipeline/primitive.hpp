@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "character/skeleton.hpp"
@@ -30,6 +32,12 @@ struct Primitive final : ui::ShaderPrimitive {
   std::vector<Instance> goal_instances;
   SceneBufferSize scene_buffer_size;
   std::uint32_t visible_characters = 0;
+  // The fragment shader texts the scene will change to next, nearest first, for the pipeline to
+  // prepare ahead.
+  std::vector<std::shared_ptr<const std::string>> upcoming_shaders;
+  // Off: the pipeline is made and prepares what it can, but nothing is drawn into the frame (the
+  // scene is about to be shown).
+  bool shown = true;
 
   std::span<const float> literal_values() const { return {literals.data(), literal_count}; }
 

@@ -253,6 +253,11 @@ ScenePipeline ScenePipeline::create(const gpu::Context& context, WGPUTextureForm
                  WGPUBindGroupEntry{.binding = 2, .textureView = p.one_view_.get()}});
   p.numerals_pipeline_ = blit_render_pipeline(device, numerals_pipeline_layout.get(), blit.get(),
                                               "fs_numerals", frame_format);
+
+  p.tile_warm_up_ = gpu::WarmUpTarget::create(device, gpu::srgb_form(frame_format), 1);
+  p.character_warm_up_ = gpu::WarmUpTarget::create(device, linear, 4);
+  p.frame_warm_up_ = gpu::WarmUpTarget::create(device, frame_format, 1);
+  p.undrawn_ = {Pass::Numerals, Pass::Blit, Pass::Goals, Pass::Characters};
   return p;
 }
 
@@ -265,17 +270,97 @@ FramebufferSetup ScenePipeline::framebuffer_setup(WGPUDevice device) const {
           .blit_sampler = blit_sampler_.get()};
 }
 
-void ScenePipeline::prepare(const Primitive& primitive, WGPUDevice device, WGPUQueue queue,
-                            ui::Rectangle bounds) {
-  // 1. The fragment pipeline, only for a shader version it was not built from. It targets the tile
-  // layer's format: the frame format itself when that is an sRGB format.
-  const VersionedShader& shader = primitive.frag_shader;
-  if (shader.module && (!fragment_pipeline_ || fragment_version_ != shader.version)) {
-    fragment_pipeline_ = scene_render_pipeline(
-        device, render_layout_.get(), shader.module->get(), scene_vertex_.get(), "Scene ",
-        std::span(&gpu::quad_vertex_layout, 1), gpu::srgb_form(frame_format_), {});
-    fragment_version_ = shader.version;
+gpu::RenderPipeline ScenePipeline::make_fragment_pipeline(WGPUDevice device,
+                                                          WGPUShaderModule module) const {
+  // It targets the tile layer's format: the frame format itself when that is an sRGB format.
+  return scene_render_pipeline(device, render_layout_.get(), module, scene_vertex_.get(), "Scene ",
+                               std::span(&gpu::quad_vertex_layout, 1),
+                               gpu::srgb_form(frame_format_), {});
+}
+
+void ScenePipeline::take_fragment_pipeline(const VersionedShader& shader, WGPUDevice device) {
+  const gpu::PipelinesByText::Entry* kept = fragment_pipelines_.find(shader.text, frame_);
+  if (fragment_version_ == shader.version && fragment_pipeline_) return;
+  if (kept != nullptr && kept->pipeline) {
+    fragment_pipeline_ = kept->pipeline;
+  } else {
+    fragment_pipeline_ = std::make_shared<const gpu::RenderPipeline>(
+        make_fragment_pipeline(device, shader.module->get()));
+    fragment_pipelines_.add(shader.text, fragment_pipeline_, frame_);
   }
+  fragment_version_ = shader.version;
+  fragment_drawn_ = false;
+}
+
+void ScenePipeline::choose_warm_up(const Primitive& primitive, const gpu::Context& context) {
+  warming_ = nullptr;
+  // The upcoming texts are marked in use before anything is added, so that none of them makes
+  // room for another.
+  const std::size_t upcoming =
+      std::min(primitive.upcoming_shaders.size(), prepared_upcoming_shaders);
+  const std::shared_ptr<const std::string>* missing = nullptr;
+  for (std::size_t i = 0; i < upcoming; ++i) {
+    const auto& text = primitive.upcoming_shaders[i];
+    if (fragment_pipelines_.find(text, frame_) == nullptr && missing == nullptr && text) {
+      missing = &text;
+    }
+  }
+
+  // The goal rings are drawn ahead once there is a goal buffer to draw them from.
+  const auto next = std::find_if(undrawn_.rbegin(), undrawn_.rend(), [&](Pass pass) {
+    return pass != Pass::Goals || goals_.capacity > 0;
+  });
+  if (next != undrawn_.rend()) {
+    warming_pass_ = *next;
+    warming_ = pass_pipeline(warming_pass_);
+    undrawn_.erase(std::next(next).base());
+    return;
+  }
+  if (fragment_pipeline_ && !fragment_drawn_) {
+    warming_pass_ = Pass::TileLayer;
+    warming_ = fragment_pipeline_->get();
+    fragment_drawn_ = true;
+    return;
+  }
+  if (missing == nullptr) return;
+  auto module = gpu::compile_wgsl(context, **missing, "Scene Fragment Shader");
+  std::shared_ptr<const gpu::RenderPipeline> made;
+  if (module) {
+    made = std::make_shared<const gpu::RenderPipeline>(
+        make_fragment_pipeline(context.device(), module.value().get()));
+  }
+  if (fragment_pipelines_.add(*missing, made, frame_) != nullptr && made) {
+    warming_pass_ = Pass::TileLayer;
+    warming_ = made->get();
+  }
+}
+
+WGPURenderPipeline ScenePipeline::pass_pipeline(Pass pass) const {
+  switch (pass) {
+    case Pass::TileLayer:
+      return fragment_pipeline();
+    case Pass::Characters:
+      return character_pipeline_.get();
+    case Pass::Goals:
+      return goal_pipeline_.get();
+    case Pass::Blit:
+      return blit_pipeline_.get();
+    case Pass::Numerals:
+      return numerals_pipeline_.get();
+  }
+  return nullptr;
+}
+
+void ScenePipeline::prepare(const Primitive& primitive, const gpu::Context& context,
+                            ui::Rectangle bounds) {
+  WGPUDevice device = context.device();
+  WGPUQueue queue = context.queue();
+  ++frame_;
+  shown_ = primitive.shown;
+
+  // 1. The fragment pipeline, only for a shader version it was not built from.
+  const VersionedShader& shader = primitive.frag_shader;
+  if (shader.module) take_fragment_pipeline(shader, device);
 
   // 2.-5. Uniforms (with the widget's aspect ratio), numerals, literals, bones, characters.
   Uniforms uniforms = primitive.uniforms;
@@ -309,10 +394,77 @@ void ScenePipeline::prepare(const Primitive& primitive, WGPUDevice device, WGPUQ
     msaa_framebuffer_ =
         SceneFramebuffer::create_msaa(framebuffer_setup(device), size.width, size.height);
   }
+
+  // 8. What this frame's passes draw needs no draw ahead.
+  if (shown_) {
+    std::erase_if(undrawn_, [&](Pass pass) {
+      return pass == Pass::Characters || pass == Pass::Blit ||
+             (pass == Pass::Goals && goals_.count > 0) || (pass == Pass::Numerals && numerals_);
+    });
+    fragment_drawn_ = fragment_drawn_ || fragment_pipeline_ != nullptr;
+  }
+  choose_warm_up(primitive, context);
 }
 
 void ScenePipeline::render(WGPUCommandEncoder encoder, WGPUTextureView target,
                            ui::ClipBounds clip) const {
+  // The draw ahead goes between the layers and the blits that read them: the driver compiles it
+  // while its other threads rasterise the layers.
+  if (shown_) render_layers(encoder);
+  if (warming_ != nullptr) render_warm_up(encoder);
+  if (shown_) render_blits(encoder, target, clip);
+}
+
+void ScenePipeline::render_warm_up(WGPUCommandEncoder encoder) const {
+  // The draw ahead, into the target of the pipeline's layer with the bindings of its pass.
+  const gpu::WarmUpTarget& warm_up = warming_pass_ == Pass::TileLayer    ? tile_warm_up_
+                                     : warming_pass_ == Pass::Characters ? character_warm_up_
+                                     : warming_pass_ == Pass::Goals      ? character_warm_up_
+                                                                         : frame_warm_up_;
+  gpu::RenderPassEncoder pass = warm_up.begin(encoder);
+  WGPURenderPassEncoder p = pass.get();
+  wgpuRenderPassEncoderSetPipeline(p, warming_);
+  auto draw_quad = [&] {
+    wgpuRenderPassEncoderSetVertexBuffer(p, 0, quad_vertices_.get(), 0, sizeof gpu::unit_quad);
+    wgpuRenderPassEncoderSetIndexBuffer(p, quad_indices_.get(), WGPUIndexFormat::Uint16, 0,
+                                        sizeof quad_indices);
+    wgpuRenderPassEncoderDrawIndexed(p, 6, 1, 0, 0, 0);
+  };
+  switch (warming_pass_) {
+    case Pass::TileLayer:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, uniform_bind_group_.get(), 0, nullptr);
+      draw_quad();
+      break;
+    case Pass::Characters:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, uniform_bind_group_.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, character_.vertex_buffer.get(), 0, UINT64_MAX);
+      wgpuRenderPassEncoderSetIndexBuffer(p, character_.index_buffer.get(), WGPUIndexFormat::Uint32,
+                                          0, UINT64_MAX);
+      wgpuRenderPassEncoderDrawIndexed(p, 3, 1, 0, 0, 0);
+      break;
+    case Pass::Goals:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, uniform_bind_group_.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, goals_.buffer.get(), 0,
+                                           std::uint64_t(goals_.capacity) * sizeof(Instance));
+      wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
+      break;
+    case Pass::Blit:
+      // Both layers, whose formats differ: each is its own code.
+      wgpuRenderPassEncoderSetBindGroup(p, 0, framebuffer_.blit_bind_group.get(), 0, nullptr);
+      draw_quad();
+      wgpuRenderPassEncoderSetBindGroup(p, 0, msaa_framebuffer_.blit_bind_group.get(), 0, nullptr);
+      draw_quad();
+      break;
+    case Pass::Numerals:
+      wgpuRenderPassEncoderSetBindGroup(p, 0, framebuffer_.blit_bind_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, numerals_bind_group_.get(), 0, nullptr);
+      draw_quad();
+      break;
+  }
+  wgpuRenderPassEncoderEnd(p);
+}
+
+void ScenePipeline::render_layers(WGPUCommandEncoder encoder) const {
   // 1. The tile layer.
   {
     const WGPURenderPassColorAttachment attachment{.view = framebuffer_.view.get(),
@@ -324,7 +476,7 @@ void ScenePipeline::render(WGPUCommandEncoder encoder, WGPUTextureView target,
                                               .colorAttachments = &attachment};
     gpu::RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
     if (fragment_pipeline_) {
-      wgpuRenderPassEncoderSetPipeline(pass.get(), fragment_pipeline_.get());
+      wgpuRenderPassEncoderSetPipeline(pass.get(), fragment_pipeline());
       wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, uniform_bind_group_.get(), 0, nullptr);
       wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, quad_vertices_.get(), 0,
                                            sizeof gpu::unit_quad);
@@ -361,7 +513,10 @@ void ScenePipeline::render(WGPUCommandEncoder encoder, WGPUTextureView target,
     wgpuRenderPassEncoderDrawIndexed(pass.get(), character_.indices, characters_, 0, 0, 0);
     wgpuRenderPassEncoderEnd(pass.get());
   }
+}
 
+void ScenePipeline::render_blits(WGPUCommandEncoder encoder, WGPUTextureView target,
+                                 ui::ClipBounds clip) const {
   // 3. Both layers, and the numerals between them, into the frame inside the clip rectangle.
   {
     const WGPURenderPassColorAttachment attachment{

@@ -7,7 +7,7 @@ void Primitive::prepare(const ui::PrepareInput& input) {
   ScenePipeline* pipeline = input.storage.find<ScenePipeline>();
   if (pipeline == nullptr)
     pipeline = &input.storage.store(ScenePipeline::create(input.gpu, input.format));
-  pipeline->prepare(*this, input.device, input.queue, input.bounds);
+  pipeline->prepare(*this, input.gpu, input.bounds);
 }
 
 void Primitive::render(const ui::RenderInput& input) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "nodes/graph/preview_shader.hpp"
 #include "platform/gpu/handle.hpp"
@@ -12,6 +13,9 @@ namespace glint::scene {
 struct VersionedShader {
   std::shared_ptr<const gpu::ShaderModule> module;
   ShaderVersion version;
+  // The whole text the module was compiled from, which the pipeline keeps its pipelines by; absent,
+  // a pipeline is made for the module alone.
+  std::shared_ptr<const std::string> text;
 };
 
 }  // namespace glint::scene

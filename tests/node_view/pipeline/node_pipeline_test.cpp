@@ -44,8 +44,7 @@ class NodePipelineTest : public gpu::testing::GpuTest {
 
   void prepare(NodePipeline& pipeline, const GraphPrimitive& primitive, ui::Rectangle bounds,
                float scale = 1.0f) {
-    pipeline.prepare(primitive, context().device(), context().queue(), bounds,
-                     ui::Viewport{2000, 2000, scale});
+    pipeline.prepare(primitive, context(), bounds, ui::Viewport{2000, 2000, scale});
   }
 
   gpu::OffscreenTarget frame() { return gpu::create_offscreen_target(context(), 16, 16, format); }
@@ -57,7 +56,25 @@ class NodePipelineTest : public gpu::testing::GpuTest {
     gpu::submit(context(), std::move(encoder));
   }
   void render(const NodePipeline& pipeline) { render(pipeline, frame()); }
+  // Frames of the primitive until nothing is left to draw ahead.
+  void warm_up(NodePipeline& pipeline, const GraphPrimitive& primitive, ui::Rectangle bounds) {
+    for (int i = 0; i < 64; ++i) {
+      prepare(pipeline, primitive, bounds);
+      if (pipeline.warming() == nullptr) return;
+      render(pipeline);
+    }
+    ADD_FAILURE() << "still drawing ahead after 64 frames";
+  }
 };
+
+// The passes recorded since the last reset but the draws ahead.
+std::vector<GpuCalls::Pass> frame_passes() {
+  std::vector<GpuCalls::Pass> passes;
+  for (const GpuCalls::Pass& pass : gpu_calls().passes) {
+    if (pass.label != "Warm-up Pass") passes.push_back(pass);
+  }
+  return passes;
+}
 
 TEST_F(NodePipelineTest, EveryProgramCompilesOnTheDevice) {
   const scene::Interpolation interpolation = scene::varying_interpolation(context());
@@ -110,8 +127,10 @@ TEST_F(NodePipelineTest, StartsWithOnePixelTargetsAndEmptyInstanceBuffers) {
         "Node Preview Tray Index Buffer"}) {
     EXPECT_EQ(GpuCalls::count(calls.buffers, label), 1u) << label;
   }
-  EXPECT_EQ(calls.textures, (std::vector<std::string>{"Node Depth Texture", "Node MSAA texture",
-                                                      "Node resolve texture"}));
+  EXPECT_EQ(calls.textures,
+            (std::vector<std::string>{"Node Depth Texture", "Node MSAA texture",
+                                      "Node resolve texture", "Warm-up Colour Target",
+                                      "Warm-up Depth Target", "Warm-up Colour Target"}));
   // At creation the blit bind group comes before the one blur bind group of a 1 × 1 target.
   EXPECT_EQ(calls.bind_groups,
             (std::vector<std::string>{"Node & Link Uniform Bind Group", "Node Blit Bind Group",
@@ -356,7 +375,7 @@ TEST_F(NodePipelineTest, TheBlurRunsDownTheMipChainAndBackUp) {
     prepare(pipeline, p, c.bounds);
     reset_gpu_calls();
     render(pipeline);
-    const auto& passes = gpu_calls().passes;
+    const auto passes = frame_passes();
     ASSERT_EQ(passes.size(), c.levels.size() + 2) << c.bounds.width;
     EXPECT_EQ(passes.front().label, "Node render pass");
     EXPECT_EQ(passes.front().resolve_target, pipeline.resolve_view());
@@ -374,7 +393,7 @@ TEST_F(NodePipelineTest, TheBlurRunsDownTheMipChainAndBackUp) {
   prepare(pipeline, p, {0, 0, 64, 32});
   reset_gpu_calls();
   render(pipeline);
-  EXPECT_EQ(gpu_calls().passes.size(), 2u);
+  EXPECT_EQ(frame_passes().size(), 2u);
 }
 
 TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
@@ -404,16 +423,32 @@ TEST_F(NodePipelineTest, TheHoverPreviewPipelineIsRebuiltOnlyForANewVersion) {
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);
 
-  const std::string program = preview_program(graph);
-  auto module = gpu::compile_wgsl(context(), program);
-  ASSERT_TRUE(module);
-  p.preview_shader = std::make_shared<const PreviewShader>(PreviewShader{
-      {first->version.id, first->version.generation + 1},
-      std::make_shared<const PreviewModule>(PreviewModule{std::move(*module), program})});
+  // A new version of another program makes a pipeline; one of a program met before takes the
+  // pipeline kept for it.
+  const WGPURenderPipeline made_first = pipeline.preview_pipeline();
+  auto version_of = [&](const EditorGraph& g, std::uint32_t generation) {
+    const std::string program = preview_program(g);
+    auto module = gpu::compile_wgsl(context(), program);
+    EXPECT_TRUE(module);
+    return std::make_shared<const PreviewShader>(PreviewShader{
+        {first->version.id, generation},
+        std::make_shared<const PreviewModule>(PreviewModule{std::move(*module), program})});
+  };
+  p.preview_shader = version_of(testing::every_kind(), first->version.generation + 1);
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(pipeline.preview_version().generation, 1u);
+  EXPECT_NE(pipeline.preview_pipeline(), made_first);
+  render(pipeline);
+
+  p.preview_shader = version_of(graph, first->version.generation + 2);
+  reset_gpu_calls();
+  prepare(pipeline, p, {0, 0, 64, 32});
+  EXPECT_EQ(count(), 0u);
+  EXPECT_TRUE(gpu_calls().shader_modules.empty());
+  EXPECT_EQ(pipeline.preview_version().generation, 2u);
+  EXPECT_EQ(pipeline.preview_pipeline(), made_first);
   render(pipeline);
 }
 
@@ -423,7 +458,7 @@ TEST_F(NodePipelineTest, ASteadyFrameCreatesNothing) {
   p.preview_shader = testing::compiled_preview(context(), testing::worked_example(), now);
   p.blur_enabled = true;
   const gpu::OffscreenTarget target = frame();
-  prepare(pipeline, p, {0, 0, 64, 32});
+  warm_up(pipeline, p, {0, 0, 64, 32});
   render(pipeline, target);
   reset_gpu_calls();
   prepare(pipeline, p, {0, 0, 64, 32});

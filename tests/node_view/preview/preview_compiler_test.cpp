@@ -31,15 +31,15 @@ TEST_F(GpuPreviewCompilerTest, CompilesThePreviewProgramAndRefusesOneThatIsNotWg
   ASSERT_NE(first.shader, nullptr);
   EXPECT_NE(first.shader->module.get(), nullptr);
 
-  // A graph without nodes has no valid preview program (a zero-sized array).
-  ::testing::internal::CaptureStdout();
-  auto refused = next_preview_shader(*compiler, EditorGraph{}, first);
-  const std::string printed = ::testing::internal::GetCapturedStdout();
+  // A graph without nodes has a preview program too: one that shows no node.
+  const auto empty = next_preview_shader(*compiler, EditorGraph{}, first);
+  ASSERT_TRUE(empty);
+  EXPECT_NE(empty.value().shader, nullptr);
+
+  // Text that is not WGSL is refused with the compiler's own messages.
+  const auto refused = compiler->compile("fn fs_main(");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), GraphError::PreviewCompilation);
-  EXPECT_EQ(printed.rfind("Could not compile preview shader: ", 0), 0u) << printed;
-  EXPECT_GT(printed.size(), std::string("Could not compile preview shader: \n").size());
-  EXPECT_EQ(printed.back(), '\n');
+  EXPECT_NE(refused.error().find("1:"), std::string::npos) << refused.error();
 }
 
 // The application's order of ownership: the runtime creates the context and hands boot a shared
