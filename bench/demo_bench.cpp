@@ -23,12 +23,16 @@
 // runs in the background and is BM_StartToBegin's larger part.
 #include <benchmark/benchmark.h>
 #include <link.h>
+#include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -186,10 +190,14 @@ using DemoSession = ui::Session<Demo, DemoMessage>;
 struct Running {
   audio::testing::TestPlayer* player = nullptr;
   std::unique_ptr<DemoSession> session;
-  gpu::OffscreenTarget target =
-      gpu::create_offscreen_target(*context(), width, height, WGPUTextureFormat::RGBA8UnormSrgb);
+  std::uint32_t target_width;
+  std::uint32_t target_height;
+  gpu::OffscreenTarget target;
 
-  Running() {
+  explicit Running(std::uint32_t w = width, std::uint32_t h = height)
+      : target_width(w),
+        target_height(h),
+        target(gpu::create_offscreen_target(*context(), w, h, WGPUTextureFormat::RGBA8UnormSrgb)) {
     ui::Application<Demo, DemoMessage> app{
         .name = "glintmoor",
         .boot =
@@ -199,9 +207,8 @@ struct Running {
         .update = [](Demo& demo, DemoMessage m) { return demo.update(std::move(m)); },
         .view = [](const Demo& demo) { return demo.view(); },
         .subscription = Demo::subscription};
-    auto created =
-        DemoSession::create(std::move(app), application_settings(), {float(width), float(height)},
-                            1.0f, context(), WGPUTextureFormat::RGBA8UnormSrgb);
+    auto created = DemoSession::create(std::move(app), application_settings(), {float(w), float(h)},
+                                       1.0f, context(), WGPUTextureFormat::RGBA8UnormSrgb);
     if (!created) std::abort();
     session = std::move(created).value();
     while (session->runtime().tasks_in_flight() > 0) {
@@ -223,7 +230,7 @@ struct Running {
     session->process();
   }
   // The view, its layout and draw list, every primitive's prepare, the recording and submission.
-  void draw() { session->draw(target.view.get(), width, height); }
+  void draw() { session->draw(target.view.get(), target_width, target_height); }
   // The frames of the second before `t`, so that the editor, the pipelines and the buffers are as
   // they are while playing; then the GPU's work of them is waited for.
   void play_up_to(Duration t) {
@@ -360,6 +367,85 @@ void BM_StructuralEdit(benchmark::State& state) {
   state.counters["nodes"] = double(graph.graph.graph().node_count());
 }
 BENCHMARK(BM_StructuralEdit)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The process's resident memory in MB.
+double live_heap_mb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+double resident_mb() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+  std::fclose(statm);
+  return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The resident memory over the production played through at 1280 x 720, one frame per tick (so
+// that every graph the script shows is drawn, with every shader it needs), after which 100 edits
+// while paused each delete a node that the output is made from, so that each one changes both
+// the scene shader and the preview program. The figures: the memory in the scene's first
+// seconds (30 s, as the frame-gap tool takes it), at the end of the track, and what the edits
+// added.
+void BM_PlayThroughMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    Running app(1280, 720);
+    Demo& demo = app.demo();
+    const Duration scene_start = Duration::from_secs(30);
+    double at_scene_start = 0;
+    for (Duration t = Duration::zero(); t < demo.song_length;
+         t += Duration::from_nanos(nanos_per_tick)) {
+      app.frame(t);
+      // The window shell has Dawn free what finished frames released after every present.
+      context()->process_events();
+      if (at_scene_start == 0 && t >= scene_start) {
+        at_scene_start = resident_mb();
+        state.counters["heap at 30 s"] = live_heap_mb();
+      }
+    }
+    context()->wait_idle();
+    const double at_end = resident_mb();
+    state.counters["heap at the end"] = live_heap_mb();
+
+    app.session->runtime().push(message::TogglePause{});
+    app.session->process();
+    const float aspect = 720.0f / 1280.0f;
+    int edits = 0;
+    for (; edits < 100; ++edits) {
+      const EditorGraph& graph = demo.animated_editor.editor.graph;
+      NodeIndex victim = no_index;
+      for (NodeIndex n : graph.graph.topological_order())
+        if (n != graph.output) victim = n;
+      if (victim == no_index) break;
+      const NodeEditor& editor = demo.animated_editor.editor;
+      const Vec2 ndc = graph_to_ndc(graph.graph.node_weight(victim)->position + Vec2{0.25f, 0},
+                                    editor.pan, editor.zoom, aspect);
+      demo.update(message::EditorEvent{
+          PointerMoved{true, {(ndc.x + 1.0f) / aspect, ndc.y - 1.0f}, aspect}});
+      Task edit = demo.update(message::EditorEvent{DeletePressed{}});
+      if (edit.steps().empty()) std::abort();
+      // The new shaders; the simulation the edit also starts is left out.
+      if (auto* done = std::get_if<Task::Done>(&edit.steps()[0])) demo.update(done->message);
+      app.session->runtime().push(message::LoadFailed{});
+      app.session->process();
+      app.draw();
+      context()->process_events();
+    }
+    context()->wait_idle();
+    const double after_edits = resident_mb();
+    state.counters["heap after edits"] = live_heap_mb();
+    malloc_trim(0);
+    state.counters["MB after trim"] = resident_mb();
+    state.counters["MB at 30 s"] = at_scene_start;
+    state.counters["MB at the end"] = at_end;
+    state.counters["end / 30 s"] = at_end / std::max(at_scene_start, 1.0);
+    state.counters["edits"] = edits;
+    state.counters["MB the edits added"] = after_edits - at_end;
+  }
+}
+BENCHMARK(BM_PlayThroughMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace glint::demo
