@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <stop_token>
@@ -344,6 +345,83 @@ TEST(Executor, AStuckReadHoldsNeitherOtherFileJobsNorTheEnd) {
   // The executor is gone; the read's thread returns and ends by itself.
   read_answers.open();
   EXPECT_TRUE(eventually([&] { return read_returned.load(); }));
+}
+
+// However many reads are stuck, a save finds a thread at once and the end does not wait for
+// them: the reads take at most half the blocking threads, and those asked for beyond that wait
+// in the queue and are dropped at the end.
+TEST(Executor, AnyNumberOfStuckReadsHoldNeitherASaveNorTheEnd) {
+  Gate reads_answer;
+  std::atomic<std::size_t> reading{0}, returned{0};
+  std::atomic<bool> saved{false}, ended{false};
+  {
+    Executor executor(1, 1);
+    for (std::size_t i = 0; i < 2 * Executor::max_blocking_threads; ++i) {
+      ASSERT_TRUE(executor.spawn_blocking(
+          [&] {
+            ++reading;
+            reads_answer.pass();
+            ++returned;
+          },
+          AtExit::abandon));
+    }
+    ASSERT_TRUE(eventually([&] { return reading >= Executor::max_abandonable_threads; }));
+    ASSERT_TRUE(executor.spawn_blocking([&] { saved = true; }));
+    EXPECT_TRUE(eventually([&] { return saved.load(); })) << "the save waits behind the reads";
+    EXPECT_LE(executor.blocking_threads(), Executor::max_blocking_threads);
+
+    std::thread ending([&] {
+      executor.shutdown();
+      ended = true;
+    });
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the end waits for the reads";
+    reads_answer.open();  // else a failed end would never return
+    ending.join();
+    EXPECT_EQ(reading, Executor::max_abandonable_threads);
+  }
+  EXPECT_TRUE(eventually([&] { return returned == reading; }));
+}
+
+// A job that the end leaves and that returns before the end holds it up for the rest of its work
+// (its result is still handed on); one that returns after the end has begun is let go of, and
+// knows it.
+TEST(Executor, AJobLeftAtTheEndHoldsItOnceItHasReturnedOrIsLetGo) {
+  Gate first_returns, first_delivers, second_returns;
+  std::atomic<bool> first_held{false}, first_done{false}, second_done{false}, ended{false};
+  std::atomic<bool> second_let_go{false}, second_held{true};
+  Executor executor(1, 1);
+  ASSERT_TRUE(executor.spawn_blocking(
+      [&] {
+        first_returns.pass();
+        first_held = this_job::hold_the_end();
+        first_delivers.pass();
+        first_done = true;
+      },
+      AtExit::abandon));
+  ASSERT_TRUE(executor.spawn_blocking(
+      [&] {
+        second_returns.pass();
+        second_let_go = this_job::let_go();
+        second_held = this_job::hold_the_end();
+        second_done = true;
+      },
+      AtExit::abandon));
+  first_returns.open();
+  ASSERT_TRUE(eventually([&] { return first_held.load(); }));
+  std::thread ending([&] {
+    executor.shutdown();
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ended) << "the end did not wait for the job that holds it";
+  first_delivers.open();
+  ending.join();
+  EXPECT_TRUE(first_done);
+
+  second_returns.open();
+  ASSERT_TRUE(eventually([&] { return second_done.load(); }));
+  EXPECT_TRUE(second_let_go);
+  EXPECT_FALSE(second_held);
 }
 
 // A task whose worker step is refused by an executor that is shutting down is not counted as in
