@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
 #include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -422,6 +424,86 @@ TEST(Executor, AJobLeftAtTheEndHoldsItOnceItHasReturnedOrIsLetGo) {
   ASSERT_TRUE(eventually([&] { return second_done.load(); }));
   EXPECT_TRUE(second_let_go);
   EXPECT_FALSE(second_held);
+}
+
+// The end closes the runtime's inbox: a result delivered as the end comes reaches the runtime and
+// its waker before it, or never, and the waker is never called once the end has returned (the
+// window shell that it wakes is shut down then). Rounds of a read left at the end and a save, each
+// returning after a pause of its own, against an end after a pause of its own.
+TEST(Runtime, NoResultReachesTheRuntimeOrItsWakerOnceTheEndIsThrough) {
+  struct Shell {
+    int wakes = 0;
+  };
+  std::atomic<bool> late{false};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pause_us(0, 2000);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> ended{false};
+    auto shell = std::make_unique<Shell>();
+    auto alive = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = alive;
+    Executor executor(1, 1);
+    Runtime<Log, Msg> runtime = recording_runtime(executor);
+    runtime.set_waker([&late, &ended, s = shell.get()] {
+      if (ended) late = true;
+      ++s->wakes;
+    });
+    const std::chrono::microseconds read_pause(pause_us(random)), save_pause(pause_us(random)),
+        end_pause(pause_us(random));
+    runtime.run(T::blocking(
+        [read_pause, alive = std::move(alive)] {
+          std::this_thread::sleep_for(read_pause);
+          return here("loaded");
+        },
+        AtExit::abandon));
+    runtime.run(T::blocking([save_pause] {
+      std::this_thread::sleep_for(save_pause);
+      return here("saved");
+    }));
+    std::this_thread::sleep_for(end_pause);
+    executor.shutdown();
+    runtime.finish();
+    ended = true;
+    shell.reset();
+    const std::vector<std::string> seen = runtime.state().seen;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "saved"), seen.end());
+    // The read's job is over once what it holds has gone.
+    ASSERT_TRUE(eventually([&] { return watched.expired(); }));
+    EXPECT_FALSE(runtime.wait_for_results(std::chrono::milliseconds(0)));
+    EXPECT_EQ(runtime.state().seen, seen);
+    EXPECT_FALSE(late);
+  }
+}
+
+// After the end nothing is in flight: neither the work dropped before it began nor a read let go
+// of, which would never deliver.
+TEST(Runtime, AfterTheEndNoTaskIsInFlight) {
+  Gate held;
+  std::latch running(2);
+  Executor executor(1, 1);
+  Runtime<Log, Msg> runtime = recording_runtime(executor);
+  runtime.run(T::perform([&] {
+    running.count_down();
+    held.pass();
+    return here("computed");
+  }));
+  runtime.run(T::perform([] { return here("dropped"); }));
+  std::atomic<bool> read_returned{false};
+  runtime.run(T::blocking(
+      [&] {
+        running.count_down();
+        held.pass();
+        read_returned = true;
+        return here("read");
+      },
+      AtExit::abandon));
+  running.wait();
+  testing::end_while_held(executor, held, [&] { executor.shutdown(); });
+  runtime.finish();
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
+  EXPECT_TRUE(runtime.settle(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(eventually([&] { return read_returned.load(); }));
 }
 
 // A task whose worker step is refused by an executor that is shutting down is not counted as in
