@@ -29,12 +29,14 @@
 #include "scene/timed_text_overlay.hpp"
 #include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
+#include "support/file_faults.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace glint::demo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace file_faults = glint::testing::file_faults;
 using namespace std::chrono_literals;
 
 // A save.ron that reads and passes the load's checks: an output node at the origin fed by an x
@@ -217,6 +219,28 @@ TEST_F(Frames, ANamedPipeForASaveFileHoldsNothingUp) {
   EXPECT_EQ(count("Saving failed, error: " + why), 1u) << out;
   EXPECT_EQ(count("\n"), 5u) << out;
   EXPECT_TRUE(fs::is_fifo("save.ron")) << "left as it is";
+}
+
+// Taking a save's place in the order never waits for the file system: while a save's rename is
+// held (a slow network file system), frames keep coming and a second F5 is handled at once, and
+// both saves finish once the rename goes on.
+TEST_F(Frames, ASlowRenameHoldsNeitherTheFramesNorTheNextSave) {
+  ::testing::internal::CaptureStdout();
+  file_faults::hold_next_rename(20s);
+  key(ui::Key::of(ui::NamedKey::F5));
+  frame();
+  const bool held = file_faults::wait_for_held_rename(20s);
+  for (int i = 0; i < 5; ++i) frame();
+  key(ui::Key::of(ui::NamedKey::F5));
+  frame();
+  EXPECT_TRUE(held) << "the first save renames";
+  EXPECT_TRUE(file_faults::rename_held()) << "the frames or the second F5 waited for the rename";
+  file_faults::release_rename();
+  ASSERT_TRUE(runner_->settle());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Saving animation.\nSaving animation.\nSaved successfully!\nSaved successfully!\n");
+  EXPECT_EQ(glint::testing::read_file("save.ron"),
+            write_animation(demo().animated_editor.animation));
 }
 
 // The embedded production started and played to `position`, drawn offscreen at `size`.
