@@ -21,6 +21,7 @@
 #include "demo/console.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "platform/ui/executor.hpp"
 
 namespace glint::demo {
@@ -465,6 +466,13 @@ Result<T, IoError> guarded(F&& body) {
 }
 
 }  // namespace
+
+ui::Task<DemoMessage> save_task(AnimatedGraph script) {
+  return ui::Task<DemoMessage>::blocking([script = std::move(script), ticket = next_save_ticket()] {
+    return on_save_result(
+        guarded<Ok>([&] { return save_animation_file(write_animation(script), ticket); }));
+  });
+}
 
 ui::Task<DemoMessage> save_task(std::string text) {
   return ui::Task<DemoMessage>::blocking([text = std::move(text), ticket = next_save_ticket()] {

@@ -79,9 +79,12 @@ DemoMessage on_save_result(Result<Ok, IoError> result);
 // `LoadFailed`.
 DemoMessage on_load_result(Result<AnimatedGraph, IoError> result);
 
-// The save task: writes the text on a blocking worker and delivers on_save_result's message. What
-// the work throws is its error, of kind LoadErrc::other with the exception's text. It takes its
-// place among the saves when it is made; the end of the program waits for it.
+// The save task: writes the script's text (write_animation) and saves it on a blocking worker, and
+// delivers on_save_result's message. The script is the task's own copy: the GUI thread pays only
+// for the copy. What the work throws is its error, of kind LoadErrc::other with the exception's
+// text. It takes its place among the saves when it is made; the end of the program waits for it.
+ui::Task<DemoMessage> save_task(AnimatedGraph script);
+// The same for a text already written.
 ui::Task<DemoMessage> save_task(std::string text);
 // The load task: reads the script on a blocking worker and delivers on_load_result's message.
 // What the work throws is its error, of kind LoadErrc::other with the exception's text. The end

@@ -12,7 +12,6 @@
 #include "demo/settings.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/script/script_writer.hpp"
 #include "platform/ui/window.hpp"
 #include "simulation/unlocked_functions.hpp"
 
@@ -141,9 +140,10 @@ struct Arms {
                                                  : ui::WindowMode::Windowed);
   }
 
+  // The save task writes the text from its own copy of the script, off the GUI thread.
   Task operator()(message::Save) {
     print_line("Saving animation.");
-    return save_task(write_animation(script()));
+    return save_task(script());
   }
 
   Task operator()(message::Load) { return load_task(); }

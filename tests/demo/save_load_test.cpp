@@ -124,8 +124,12 @@ TEST_F(SaveLoad, SaveThenLoadGivesBackTheSameScript) {
   const std::string text = write_animation(script);
   write_file(save_file_name, "an older, longer save that the new one replaces entirely\n");
 
+  // The task writes the script as it was when the task was made, whatever happens to it after.
+  AnimatedGraph live = script;
+  ui::Task<DemoMessage> save = save_task(live);
+  live.texts.clear();
   ::testing::internal::CaptureStdout();
-  const DemoMessage saved = run(save_task(text));
+  const DemoMessage saved = run(std::move(save));
   const DemoMessage loaded = run(load_task());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "success prints nothing here";
 
