@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -282,7 +283,7 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
   TemporaryFolder folder("glintmoor-e2e");
   ASSERT_EQ(::mkfifo((folder.path / "save.ron").c_str(), 0600), 0);
-  Program program(GLINT_PROGRAM, folder.path);
+  Program program(GLINT_PROGRAM, folder.path, {}, {"SPDLOG_LEVEL=debug"});
   ASSERT_TRUE(wait_for_screen(screen, 60s,
                               [](const gpu::Image& shot) {
                                 return region_of(shot, title_background).pixels >
@@ -297,15 +298,27 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   EXPECT_TRUE(program.wait_for_output("Saving failed, error: " + why, 30s)) << program.out();
   EXPECT_TRUE(fs::is_fifo(folder.path / "save.ron"));
 
+  // The simulation of the loaded script is the second to start (the first is boot's); the log
+  // says when it starts and how it ends. A chain this long takes the simulation many seconds.
   fs::remove(folder.path / "save.ron");
-  { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(3000)); }
+  { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(30000)); }
   xdotool("key F6");
-  std::this_thread::sleep_for(5s);  // read, compiled, and its simulation under way
+  ASSERT_TRUE(program.wait_for_output("Simulation 2 of the walkers started", 60s)) << program.out();
+  std::this_thread::sleep_for(1s);  // well under way
   ASSERT_FALSE(program.exited()) << program.err();
+  ASSERT_EQ(Program::count(program.out(), "Simulation 2 of the walkers finished"), 0)
+      << "the simulation had ended before Escape\n"
+      << program.out();
   xdotool("key Escape");
   const auto asked = Clock::now();
   EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
-  EXPECT_LT(Clock::now() - asked, 5s) << "the end waited for the simulation";
+  const auto ended = Clock::now() - asked;
+  EXPECT_LT(ended, 5s) << "the end waited for the simulation";
+  EXPECT_EQ(Program::count(program.out(), "Simulation 2 of the walkers stopped"), 1)
+      << program.out();
+  std::printf(
+      "Escape ended the program after %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()));
 }
 
 // A normal start, to "begin" on the title screen and out by Escape, at the default log level: the

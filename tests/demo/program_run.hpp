@@ -24,11 +24,13 @@ namespace glint::demo::testing {
 using glint::testing::TemporaryFolder;
 
 // A program running in a working directory, its standard output and error collected; killed at
-// the end when it has not ended by then.
+// the end when it has not ended by then. Its environment is the test's, without the variables
+// named in `unset_environment` and with those of `set_environment` ("NAME=value") set.
 class Program {
  public:
   Program(const std::filesystem::path& executable, const std::filesystem::path& folder,
-          const std::vector<std::string>& unset_environment = {});
+          const std::vector<std::string>& unset_environment = {},
+          const std::vector<std::string>& set_environment = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
