@@ -321,6 +321,51 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()));
 }
 
+// However many loads of a save.ron whose reads hang are in flight (a network file system whose
+// server has stopped answering), F5 writes save.ron at once and Escape ends the program soon.
+TEST(EndToEnd, LoadsThatHangHoldNeitherASaveNorTheEnd) {
+  Screen screen;
+  ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
+  TemporaryFolder folder("glintmoor-e2e");
+  { std::ofstream(folder.path / "save.ron") << "the old save"; }
+  // The library is no sanitizer runtime, yet it comes first in a sanitizer build's program.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Program program(
+      GLINT_PROGRAM, folder.path, {},
+      {std::string("LD_PRELOAD=") + GLINT_STUCK_SAVE_READS,
+       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  ASSERT_TRUE(wait_for_screen(screen, 60s,
+                              [](const gpu::Image& shot) {
+                                return region_of(shot, title_background).pixels >
+                                       int(shot.width * shot.height / 2);
+                              }))
+      << "the title screen\n"
+      << program.err();
+
+  std::string keys;
+  for (int i = 0; i < 16; ++i) keys += " key F6";
+  xdotool(keys);
+  // As many reads hang as the loads may have threads; the other loads wait for one.
+  ASSERT_TRUE(program.wait_for_error("A read of save.ron hangs\n", 30s, 8)) << program.err();
+  xdotool("key F5");
+  const auto saving = Clock::now();
+  ASSERT_TRUE(program.wait_for_output("Saved successfully!\n", 30s)) << program.out();
+  const auto saved = Clock::now() - saving;
+  const AnimatedGraph embedded = parse_animation(read_file(GLINT_SCRIPT)).value();
+  EXPECT_EQ(parse_save(folder.path), embedded);
+  EXPECT_EQ(Program::count(program.out(), "Load error: "), 0) << program.out();
+
+  xdotool("key Escape");
+  const auto asked = Clock::now();
+  EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
+  const auto ended = Clock::now() - asked;
+  EXPECT_LT(ended, 5s) << "the end waited for the loads";
+  using std::chrono::milliseconds;
+  std::printf("F5 saved after %lld ms, Escape ended the program after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(saved).count()),
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(ended).count()));
+}
+
 // A normal start, to "begin" on the title screen and out by Escape, at the default log level: the
 // log holds one line, the GPU's, and nothing of the GPU library reaches the output or the error
 // stream by itself.

@@ -59,10 +59,20 @@ std::string Program::err() const {
 }
 
 bool Program::wait_for_output(const std::string& text, std::chrono::seconds timeout, int times) {
+  return wait_for_text(false, text, timeout, times);
+}
+
+bool Program::wait_for_error(const std::string& text, std::chrono::seconds timeout, int times) {
+  return wait_for_text(true, text, timeout, times);
+}
+
+bool Program::wait_for_text(bool error, const std::string& text, std::chrono::seconds timeout,
+                            int times) {
+  const auto holds = [&] { return count(error ? err() : out(), text) >= times; };
   const auto until = Clock::now() + timeout;
   while (Clock::now() < until) {
-    if (count(out(), text) >= times) return true;
-    if (exited()) return count(out(), text) >= times;
+    if (holds()) return true;
+    if (exited()) return holds();
     std::this_thread::sleep_for(50ms);
   }
   return false;

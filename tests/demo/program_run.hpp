@@ -39,6 +39,8 @@ class Program {
   std::string err() const;
   // Waits until standard output holds `text` `times` times.
   bool wait_for_output(const std::string& text, std::chrono::seconds timeout, int times = 1);
+  // The same for standard error.
+  bool wait_for_error(const std::string& text, std::chrono::seconds timeout, int times = 1);
   bool exited();
   // The exit status, or nothing when the program has not ended in time (or was killed).
   std::optional<int> wait_exit(std::chrono::seconds timeout);
@@ -46,6 +48,8 @@ class Program {
 
  private:
   void collect(int fd, std::string& into);
+  // Waits until standard error (or output) holds `text` `times` times.
+  bool wait_for_text(bool error, const std::string& text, std::chrono::seconds timeout, int times);
 
   pid_t pid_ = -1;
   std::optional<int> status_;
