@@ -400,14 +400,17 @@ TEST(Executor, AJobLeftAtTheEndHoldsItOnceItHasReturnedOrIsLetGo) {
         first_done = true;
       },
       AtExit::abandon));
+  std::latch second_running(1);
   ASSERT_TRUE(executor.spawn_blocking(
       [&] {
+        second_running.count_down();
         second_returns.pass();
         second_let_go = this_job::let_go();
         second_held = this_job::hold_the_end();
         second_done = true;
       },
       AtExit::abandon));
+  second_running.wait();
   first_returns.open();
   ASSERT_TRUE(eventually([&] { return first_held.load(); }));
   std::thread ending([&] {
