@@ -521,8 +521,8 @@ TEST_F(SaveLoad, ASaveFileOverTheBoundIsRefusedBeforeItIsRead) {
 // The memory of the process is limited, so that reading the file runs out of it: what the load
 // throws becomes its error.
 TEST_F(SaveLoad, ALoadThatRunsOutOfMemoryIsALoadError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
   write_file(save_file_name, std::string(96 << 20, ' '));
   const std::string output = in_child([] {
