@@ -245,9 +245,10 @@ IoError too_large() {
                                       " MiB, far more than any script"};
 }
 
-IoError ended_while_loading() {
-  return IoError{LoadErrc::other, "The program ended while the file was read"};
-}
+// The end of a read that the end of the program let go of. It is never reported (the load stops
+// there), and takes no memory: nothing of a load runs after the program has ended but what frees
+// its own.
+IoError ended_while_loading() { return IoError{LoadErrc::other, std::string()}; }
 
 // The whole of a regular file, refused as soon as it proves larger than max_save_file_size (by
 // its size, or by what reading it gives, for a file that grows). Anything else (a named pipe, a
