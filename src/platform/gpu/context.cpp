@@ -2,10 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -137,24 +133,6 @@ class CreationNotes {
   std::string* outer_;
 };
 
-// Only under AddressSanitizer's leak check: the driver libraries that Dawn's back ends load and
-// unload again stay loaded until the process ends. Mesa keeps some memory for the life of a
-// library, held by the library's statics: lavapipe (the Vulkan driver for the CPU) what its CPU
-// topology probe found (on AMD Zen processors, a block of L3 cache masks from realloc), its EGL the
-// state of each display it has initialised (the software rasteriser's screen, the connection to the
-// X or Wayland server). The Vulkan loader unloads lavapipe once Dawn has turned its adapter down,
-// and Dawn unloads glvnd's libEGL, which unloads Mesa's EGL, with its OpenGL back ends; a block
-// that only an unloaded library pointed to is reported as leaked, from a module no longer there to
-// be named or suppressed. Kept loaded, the libraries still hold what they keep when the check runs.
-void keep_driver_libraries_loaded() {
-#if defined(__SANITIZE_ADDRESS__)
-  static const bool vulkan = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-  static const bool egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-  (void)vulkan;
-  (void)egl;
-#endif
-}
-
 struct Candidate {
   WGPUBackendType backend;
   WGPUFeatureLevel level;
@@ -218,7 +196,6 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
   Context& context = *made;
   context.errors_ = std::make_shared<ErrorLog>();
 
-  keep_driver_libraries_loaded();
   CreationNotes notes;
   WGPUDawnInstanceDescriptor dawn_options{.loggingCallbackInfo = {.callback = log_dawn_message}};
   WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
