@@ -48,7 +48,7 @@ to_log() { # the command's line; then its output on standard input
 }
 failed() { # what
   echo "bootstrap: $1 failed; the last lines of its output:" >&2
-  tail -n 20 "$log" | sed 's/^/  /' >&2
+  tac "$log" | sed '/^== /q' | tac | tail -n 20 | sed 's/^/  /' >&2
   echo "bootstrap: the whole output is in $log" >&2
   exit 1
 }
