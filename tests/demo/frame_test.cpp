@@ -154,6 +154,43 @@ TEST_F(Frames, ALinkDraggedOutOfAFarZoomedOutViewIsDrawnAtABoundedCost) {
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
 
+// How many pixels of two pictures of one size differ.
+std::size_t differing_pixels(const gpu::Image& a, const gpu::Image& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2])
+      ++n;
+  return n;
+}
+
+// A pause shows the frame of the place where the track stopped, a little after the last frame
+// played, and everything that refreshes the scene while paused takes that place: saving the
+// script and loading it again unchanged leaves the picture as it was.
+TEST_F(Frames, SavingAndLoadingWhilePausedLeaveThePictureAsItWas) {
+  // Playing again: a frame at 31 s, then the track goes on for 300 ms before Space stops it.
+  key(ui::Key::of(ui::NamedKey::Space));
+  assets_->player->set_position(Duration::from_secs(31));
+  frame();
+  assets_->player->set_position(Duration::from_millis(31'300));
+  key(ui::Key::of(ui::NamedKey::Space));
+  session().process();
+  ASSERT_TRUE(demo().audio.player().is_paused());
+  const gpu::Image paused = frame();
+
+  ::testing::internal::CaptureStdout();
+  key(ui::Key::of(ui::NamedKey::F5));
+  ASSERT_TRUE(runner_->settle());
+  const gpu::Image saved = frame();
+  key(ui::Key::of(ui::NamedKey::F6));
+  ASSERT_TRUE(runner_->settle());  // the load, its shader and its precomputation
+  const gpu::Image loaded = frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Saving animation.\nSaved successfully!\n");
+
+  EXPECT_EQ(differing_pixels(paused, saved), 0u);
+  EXPECT_EQ(differing_pixels(paused, loaded), 0u) << "of " << paused.width * paused.height;
+  EXPECT_EQ(demo().animated_editor.playback_time, Duration::from_millis(31'300));
+}
+
 // The end of the program waits for nothing that may not end soon: a precomputation of a long
 // program over the whole track is stopped, however long it would still take.
 TEST_F(Frames, EscapeDuringALongPrecomputationEndsTheProgramSoon) {
