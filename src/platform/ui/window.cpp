@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <spdlog/spdlog.h>
 #include <strings.h>
 
@@ -315,6 +316,7 @@ std::string Window::title() const { return SDL_GetWindowTitle(window_); }
 
 void Window::set_mode(WindowMode mode) {
   if (mode == this->mode()) return;
+  pointer_stale_ = true;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
   if (mode == WindowMode::Fullscreen) {
     // Made as large as the display and placed on it first, as when it opens fullscreen: without
@@ -367,6 +369,7 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
   SDL_Event e;
   bool have = wait ? SDL_WaitEventTimeout(&e, timeout_ms) != 0 : SDL_PollEvent(&e) != 0;
   while (have) {
+    bool moved = false;
     switch (e.type) {
       case SDL_QUIT:
         flush_key(sink);
@@ -379,6 +382,9 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           if (mode() == WindowMode::Windowed) windowed_size_ = logical_size();
           sink.resized();
+          moved = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+          moved = true;
         } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
           sink.event(CursorEntered{});
         } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
@@ -389,12 +395,15 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
         sink.event(CursorMoved{{float(e.motion.x), float(e.motion.y)}});
         break;
       case SDL_MOUSEBUTTONDOWN:
+        if (pointer_stale_) deliver_pointer(sink);
         sink.event(ButtonPressed{button_of(e.button.button)});
         break;
       case SDL_MOUSEBUTTONUP:
+        if (pointer_stale_) deliver_pointer(sink);
         sink.event(ButtonReleased{button_of(e.button.button)});
         break;
       case SDL_MOUSEWHEEL: {
+        if (pointer_stale_) deliver_pointer(sink);
         float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         sink.event(
             WheelScrolled{ScrollUnit::Lines, {sign * e.wheel.preciseX, sign * e.wheel.preciseY}});
@@ -425,9 +434,62 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
       default:
         break;
     }
+    if (moved) {
+      pointer_stale_ = true;
+      // A press that follows acts where the pointer is in the window as it now stands: it waits
+      // for the next batch (a key waiting for its text is not held back).
+      if (!pending_key_) break;
+    }
     have = SDL_PollEvent(&e) != 0;
   }
   flush_key(sink);
+}
+
+std::optional<Point> Window::pointer_place() const {
+  // SDL knows the pointer's place only from the motion and crossing events it has seen, and
+  // neither comes when the window moves under a pointer that stands still: on X11 the server is
+  // asked. Elsewhere SDL's place is all there is.
+  if (const auto* x = std::get_if<gpu::XlibWindow>(&native_)) {
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(static_cast<Display*>(x->display), ::Window(x->window), &root, &child,
+                      &root_x, &root_y, &x_in, &y_in, &buttons) == False)
+      return std::nullopt;  // on another screen
+    return Point{float(x_in), float(y_in)};
+  }
+  int x_in = 0, y_in = 0;
+  SDL_GetMouseState(&x_in, &y_in);
+  return Point{float(x_in), float(y_in)};
+}
+
+void Window::follow_pointer(Sink& sink) {
+  if (!pointer_stale_) return;
+  // Events that the server made before the window moved, but that have not been handled yet,
+  // carry places in the window as it stood then (the crossing that ends the grab of a button,
+  // from which SDL makes a motion): they are delivered first, and the place is read once none is
+  // left, or after a few rounds of events that keep coming.
+  bool waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  if (const auto* x = std::get_if<gpu::XlibWindow>(&native_); x != nullptr && !waiting) {
+    Display* display = static_cast<Display*>(x->display);
+    XSync(display, False);
+    waiting = XPending(display) > 0;
+  }
+  if (waiting && ++pointer_waits_ < 8) return;
+  pointer_stale_ = false;
+  pointer_waits_ = 0;
+  deliver_pointer(sink);
+}
+
+void Window::deliver_pointer(Sink& sink) {
+  // Over the window by SDL's crossing events, which know which window is on top; a pointer that
+  // the window left behind has had its CursorLeft.
+  if (SDL_GetMouseFocus() != window_) return;
+  const std::optional<Point> place = pointer_place();
+  const Size size = logical_size();
+  if (!place || place->x < 0 || place->y < 0 || place->x >= size.width || place->y >= size.height)
+    return;
+  sink.event(CursorMoved{*place});
 }
 
 WindowSurface::WindowSurface(std::shared_ptr<const gpu::Context> gpu, bool vsync)

@@ -55,8 +55,16 @@ class Window {
   void show();
 
   // Delivers every pending window event to the sink. With `wait` it first blocks until an event
-  // arrives, at most timeout_ms.
+  // arrives, at most timeout_ms. A move or resize of the window ends the batch, so that the
+  // events after it are delivered once the resize has been handled and the pointer followed.
   void pump(Sink& sink, bool wait, int timeout_ms);
+
+  // After a move, resize or change of mode of the window, which moves it under a pointer that
+  // stands still without a motion event: delivers the pointer's place in the window, so that
+  // hover follows it and the next press acts where it is (a press, release or wheel step before
+  // then takes the place first). Call it after every pump, once the sink has handled the resize,
+  // so that the place is taken against the new layout; it waits for events still to be read.
+  void follow_pointer(Sink& sink);
 
   // Wakes a pump that is waiting; callable from any thread.
   static void wake();
@@ -64,6 +72,10 @@ class Window {
  private:
   Window() = default;
   void flush_key(Sink& sink);
+  // Where the pointer is in the window, in logical pixels, when it is on the window's screen.
+  std::optional<Point> pointer_place() const;
+  // The pointer's place as a CursorMoved, when it is over the window.
+  void deliver_pointer(Sink& sink);
 
   SDL_Window* window_ = nullptr;
   gpu::NativeWindow native_;
@@ -73,6 +85,9 @@ class Window {
   // A key press waits for the text event that follows it, so that it carries the character the
   // layout and modifiers give.
   std::optional<KeyPressed> pending_key_;
+  // The window moved or changed its size or mode since the pointer's place was last delivered.
+  bool pointer_stale_ = false;
+  int pointer_waits_ = 0;  // rounds of events that the place has waited for
 };
 
 // A window and the GPU context that presents into it (released before the window, whose
