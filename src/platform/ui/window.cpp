@@ -148,15 +148,21 @@ SDL_SystemCursor system_cursor(CursorShape s) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
-// Where a windowed window of the given size goes: that size where the display's usable area (the
-// screen less the desktop's panels) holds it, else the largest size of the same aspect ratio that
-// fits, centred in that area.
-SDL_Rect windowed_place(int display, Size size) {
+// Where a windowed window of the given size goes, inside the frame that the window manager draws
+// around it: that size where the display's usable area (the screen less the desktop's panels)
+// holds it with its frame, else the largest size of the same aspect ratio that fits, the frame
+// centred in that area.
+SDL_Rect windowed_place(int display, Size size, const WindowFrame& frame) {
   const int width = std::max(int(size.width), 1), height = std::max(int(size.height), 1);
   SDL_Rect area{};
   if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
     return {int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
             int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), width, height};
+  // What the frame leaves of the area for the window itself.
+  area.x += frame.left;
+  area.y += frame.top;
+  area.w = std::max(area.w - frame.left - frame.right, 1);
+  area.h = std::max(area.h - frame.top - frame.bottom, 1);
   SDL_Rect place{0, 0, width, height};
   if (width > area.w || height > area.h) {
     if (int64_t(area.w) * height <= int64_t(area.h) * width) {
@@ -170,6 +176,15 @@ SDL_Rect windowed_place(int display, Size size) {
   place.x = area.x + (area.w - place.w) / 2;
   place.y = area.y + (area.h - place.h) / 2;
   return place;
+}
+
+// The frame around the window as the window manager last told it (none without one, and none
+// around a fullscreen window).
+WindowFrame frame_of(SDL_Window* window) {
+  WindowFrame frame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    return {};
+  return frame;
 }
 
 }  // namespace
@@ -200,7 +215,8 @@ Result<std::unique_ptr<Window>, std::string> Window::open(std::optional<WindowSy
   // server without one leaves the window at its asked size, centred, partly off the screen).
   // Windowed, it has the size of the settings, or less where the display cannot hold that.
   // (Wayland places windows itself.)
-  SDL_Rect place = windowed_place(0, settings.size);
+  // The frame is not known before the window is shown: the window is placed again once it is.
+  SDL_Rect place = windowed_place(0, settings.size, {});
   if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0)
     place = display;
   w->window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h, flags);
@@ -333,10 +349,18 @@ void Window::set_mode(WindowMode mode) {
   }
   // Not every window manager (nor the lack of one) restores the size and place the window had
   // before.
-  const SDL_Rect place = windowed_place(display, windowed_size_);
+  place_windowed();
+}
+
+void Window::place_windowed() {
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  placed_frame_ = frame_of(window_);
+  const SDL_Rect place = windowed_place(display, windowed_size_, placed_frame_);
   SDL_SetWindowSize(window_, place.w, place.h);
+  // SDL places the window itself, the frame as far up and left as the frame it knows of.
   SDL_SetWindowPosition(window_, place.x, place.y);
 }
+
 WindowMode Window::mode() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 ? WindowMode::Fullscreen
                                                                     : WindowMode::Windowed;
@@ -443,6 +467,9 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
     have = SDL_PollEvent(&e) != 0;
   }
   flush_key(sink);
+  // A window manager draws its frame only once the window is windowed (none around a fullscreen
+  // window), and tells its size after that: the window is placed again inside the frame it has.
+  if (mode() == WindowMode::Windowed && frame_of(window_) != placed_frame_) place_windowed();
 }
 
 std::optional<Point> Window::pointer_place() const {

@@ -21,6 +21,12 @@ namespace glint::ui {
 // The display server a window is opened on.
 enum class WindowSystem { X11, Wayland };
 
+// The frame a window manager draws around a window (title bar and borders), in logical pixels.
+struct WindowFrame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const WindowFrame&) const = default;
+};
+
 // The one window of an application, on SDL2, on X11 or natively on Wayland. Input arrives as
 // toolkit events in logical pixels.
 class Window {
@@ -72,6 +78,10 @@ class Window {
  private:
   Window() = default;
   void flush_key(Sink& sink);
+  // Gives a windowed window the size it last had while windowed (at first the settings' size),
+  // made smaller where the display's usable area does not hold it with its frame, and centres it
+  // there with the frame.
+  void place_windowed();
   // Where the pointer is in the window, in logical pixels, when it is on the window's screen.
   std::optional<Point> pointer_place() const;
   // The pointer's place as a CursorMoved, when it is over the window.
@@ -79,7 +89,8 @@ class Window {
 
   SDL_Window* window_ = nullptr;
   gpu::NativeWindow native_;
-  Size windowed_size_;  // what leaving fullscreen restores
+  Size windowed_size_;        // what leaving fullscreen restores, fitted to the display
+  WindowFrame placed_frame_;  // the frame the windowed window was last placed inside
   CursorShape cursor_shape_ = CursorShape::Default;
   SDL_Cursor* cursors_[7] = {};
   // A key press waits for the text event that follows it, so that it carries the character the
