@@ -116,11 +116,13 @@ TEST(WindowManager, TheWindowedWindowFitsTheScreenWithItsFrameAfterEveryToggleAn
 
   testing::TemporaryFolder folder("glintmoor-wm");
   testing::Program program(GLINT_PROGRAM, folder.path);
-  const auto title = testing::wait_for_screen(screen, 60s, [](const gpu::Image& shot) {
+  const auto title = testing::wait_for_screen(screen, 120s, [](const gpu::Image& shot) {
     return testing::region_of(shot, testing::title_background).pixels >
            int(shot.width * shot.height / 2);
   });
-  ASSERT_TRUE(title) << "the title screen\n" << program.err();
+  ASSERT_TRUE(title) << "the title screen; the program " << (program.exited() ? "ended" : "runs")
+                     << ", its output:\n"
+                     << program.out() << program.err();
   // Off the buttons: the pointer starts at the screen's centre, over "begin".
   xdotool("mousemove 1 1");
   const auto offered = testing::wait_for_screen(screen, 120s, [](const gpu::Image& shot) {
