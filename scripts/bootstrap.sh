@@ -22,6 +22,7 @@ debian_packages=(
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
   xvfb xauth xdotool python3
   weston xwayland
+  openbox
 )
 # The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -74,10 +74,14 @@ struct Arms {
     if (!demo.started) return Task::none();
     if (player().is_paused()) {
       resume();
-    } else {
-      player().pause();
+      return Task::none();
     }
-    return Task::none();
+    player().pause();
+    // The picture is the last frame played, from up to a frame before the place where the track
+    // stopped, which every refresh while paused (a load, a precomputation, a resize, an edit)
+    // uses: the frame of that place is shown now, so that those leave the picture as it is.
+    demo.position = demo.audio.song_position();
+    return advance_to(demo.position);
   }
 
   Task operator()(message::EditorEvent& m) {
