@@ -303,19 +303,19 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   fs::remove(folder.path / "save.ron");
   { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(30000)); }
   xdotool("key F6");
-  ASSERT_TRUE(program.wait_for_output("Simulation 2 of the walkers started", 60s)) << program.out();
+  ASSERT_TRUE(program.wait_for_error("Simulation 2 of the walkers started", 60s)) << program.err();
   std::this_thread::sleep_for(1s);  // well under way
   ASSERT_FALSE(program.exited()) << program.err();
-  ASSERT_EQ(Program::count(program.out(), "Simulation 2 of the walkers finished"), 0)
+  ASSERT_EQ(Program::count(program.err(), "Simulation 2 of the walkers finished"), 0)
       << "the simulation had ended before Escape\n"
-      << program.out();
+      << program.err();
   xdotool("key Escape");
   const auto asked = Clock::now();
   EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
   const auto ended = Clock::now() - asked;
   EXPECT_LT(ended, 5s) << "the end waited for the simulation";
-  EXPECT_EQ(Program::count(program.out(), "Simulation 2 of the walkers stopped"), 1)
-      << program.out();
+  EXPECT_EQ(Program::count(program.err(), "Simulation 2 of the walkers stopped"), 1)
+      << program.err();
   std::printf(
       "Escape ended the program after %lld ms\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()));
@@ -367,8 +367,8 @@ TEST(EndToEnd, LoadsThatHangHoldNeitherASaveNorTheEnd) {
 }
 
 // A normal start, to "begin" on the title screen and out by Escape, at the default log level: the
-// log holds one line, the GPU's, and nothing of the GPU library reaches the output or the error
-// stream by itself.
+// output stays empty, the log (on the error stream) holds one line, the GPU's, and nothing of the
+// GPU library reaches either stream by itself.
 TEST(EndToEnd, ANormalStartLogsOneLineAboutTheGpuAndNothingOfTheLibrary) {
   Screen screen;
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
@@ -387,17 +387,16 @@ TEST(EndToEnd, ANormalStartLogsOneLineAboutTheGpuAndNothingOfTheLibrary) {
   ASSERT_EQ(program.wait_exit(60s), 0) << program.err();
 
   // Log lines read "[time] [level] message"; the library's own read "Level: message".
+  EXPECT_EQ(program.out(), "");
   std::vector<std::string> logged;
-  std::istringstream out(program.out());
-  for (std::string line; std::getline(out, line);)
-    if (line.starts_with("[") && line.find("] [") != std::string::npos) logged.push_back(line);
-  ASSERT_EQ(logged.size(), 1u) << program.out();
-  EXPECT_NE(logged[0].find("] [info] GPU: "), std::string::npos) << logged[0];
   std::istringstream err(program.err());
   for (std::string line; std::getline(err, line);) {
+    if (line.starts_with("[") && line.find("] [") != std::string::npos) logged.push_back(line);
     for (std::string_view level : {"Debug: ", "Info: ", "Warning: ", "Error: "})
       EXPECT_FALSE(line.starts_with(level)) << program.err();
   }
+  ASSERT_EQ(logged.size(), 1u) << program.err();
+  EXPECT_NE(logged[0].find("] [info] GPU: "), std::string::npos) << logged[0];
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {
