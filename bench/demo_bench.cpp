@@ -21,6 +21,9 @@
 // shader (the record of the edit, the recompilation, the copy of the script for the restarted
 // precomputation, the scene shader's compilation and its pipeline); the precomputation itself
 // runs in the background and is BM_StartToBegin's larger part.
+// BM_SaveKey: F5 on a script whose text is 100 MB (a chain of Add nodes): what the update's Save
+// arm costs the GUI thread, up to the save task it hands to the runtime. The task is dropped
+// untimed, without being run.
 #include <benchmark/benchmark.h>
 #include <link.h>
 #include <malloc.h>
@@ -42,9 +45,11 @@
 #include "glint_demo_script.hpp"
 #include "glint_soundtrack.hpp"
 #include "nodes/editor/view_coordinates.hpp"
+#include "nodes/script/script_writer.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/session.hpp"
+#include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
 #include "test_player.hpp"
 
@@ -446,6 +451,25 @@ void BM_PlayThroughMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayThroughMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_SaveKey(benchmark::State& state) {
+  audio::testing::TestPlayer* player = nullptr;
+  auto [demo, first] = Demo::create(context(), assets(player));
+  // A chain long enough for a text of 100 MB, measured on a shorter one.
+  constexpr std::size_t target = std::size_t{100} << 20;
+  constexpr std::uint32_t probe = 10'000;
+  const std::size_t probe_size = write_animation(chain_script(probe)).size();
+  demo.animated_editor.animation = chain_script(std::uint32_t(target / probe_size * probe + probe));
+  const std::size_t size = write_animation(demo.animated_editor.animation).size();
+  for (auto _ : state) {
+    Task save = demo.update(message::Save{});
+    state.PauseTiming();
+    save = Task::none();
+    state.ResumeTiming();
+  }
+  state.counters["script (MB)"] = double(size) / double(1 << 20);
+}
+BENCHMARK(BM_SaveKey)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace glint::demo

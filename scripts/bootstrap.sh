@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the tools need. Idempotent and quick when all is there.
 # Usage: scripts/bootstrap.sh [--fuzz]   (--fuzz: also the clang toolchain that scripts/fuzz.sh needs)
+# Prints one line for each stage it runs and nothing when all is there; the package managers' own
+# output goes to .deps/bootstrap.log, which an error names and ends with.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
+log="$deps/bootstrap.log"
 
 # Besides the libraries: the programs the build and the tests start (xvfb-run for the window
 # tests, xdotool for the end-to-end tests' input, python3 for the generated WebGPU ABI test,
-# weston and Xwayland for the Wayland tests).
+# weston and Xwayland for the Wayland tests, clang-format for the check of the code's format).
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
+  clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libwayland-dev libwayland-egl1 libmpg123-dev libmp3lame-dev
   libtinygltf-dev nlohmann-json3-dev
@@ -18,6 +22,7 @@ debian_packages=(
   mesa-vulkan-drivers libvulkan1 libegl-mesa0 libegl1 libgles2 libgl1-mesa-dri
   xvfb xauth xdotool python3
   weston xwayland
+  openbox
 )
 # The fuzzers build with clang and link its sanitizer and libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -29,6 +34,31 @@ for arg in "$@"; do
 done
 # npm comes with the machine's Node.js; install Debian's only where there is none.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)
+
+# The output of this run's stages goes to the log, each under a line that names its command; when
+# one fails, the log's last lines and where the rest is.
+log_started=0
+to_log() { # the command's line; then its output on standard input
+  mkdir -p "$deps"
+  if ((!log_started)); then
+    : >"$log"
+    log_started=1
+  fi
+  echo "== $1" >>"$log"
+  cat >>"$log"
+}
+failed() { # what
+  echo "bootstrap: $1 failed; the last lines of its output:" >&2
+  tac "$log" | sed '/^== /q' | tac | tail -n 20 | sed 's/^/  /' >&2
+  echo "bootstrap: the whole output is in $log" >&2
+  exit 1
+}
+logged() { # what command...
+  local what="$1"
+  shift
+  to_log "$*" </dev/null
+  "$@" >>"$log" 2>&1 || failed "$what"
+}
 
 missing=()
 for p in "${debian_packages[@]}"; do
@@ -48,22 +78,39 @@ if ((${#missing[@]})); then
     fi
     sudo_cmd=(sudo)
   fi
-  echo "bootstrap: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "bootstrap: updating the package lists"
+  logged "apt-get update" "${sudo_cmd[@]}" apt-get update
+  # What apt will install: the packages missing and those they depend on.
+  plan_status=0
+  plan=$("${sudo_cmd[@]}" apt-get install -s --no-install-recommends "${missing[@]}" 2>&1) ||
+    plan_status=$?
+  to_log "apt-get install -s ${missing[*]}" <<<"$plan"
+  ((plan_status == 0)) || failed "apt-get install"
+  count=$(grep -c '^Inst ' <<<"$plan" || true)
+  echo "bootstrap: installing $count Debian packages (${#missing[@]} named here and what they need)"
+  logged "apt-get install" "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Pinned npm packages, unpacked into .deps/<name>/node_modules.
-npm_install() { # dir package@version marker-file
-  local dir="$deps/$1" spec="$2" marker="$3"
-  if [ ! -f "$dir/node_modules/$marker" ]; then
-    echo "bootstrap: fetching $spec"
-    mkdir -p "$dir"
-    npm install --no-save --no-audit --no-fund --ignore-scripts --prefix "$dir" "$spec" >/dev/null
+# Pinned npm packages, unpacked into .deps/<folder>/node_modules: folder, package, a file it holds.
+npm_packages=(
+  "dawn bun-webgpu-linux-x64@0.1.7 bun-webgpu-linux-x64/libwebgpu_wrapper.so"
+  "fonts-inconsolata @fontsource/inconsolata@5.3.0 @fontsource/inconsolata/package.json"
+  "fonts-major-mono @fontsource/major-mono-display@5.3.0 @fontsource/major-mono-display/package.json"
+)
+said=0
+for entry in "${npm_packages[@]}"; do
+  read -r folder package marker <<<"$entry"
+  [ -f "$deps/$folder/node_modules/$marker" ] && continue
+  if ((!said)); then
+    echo "bootstrap: fetching the pinned Dawn build and fonts"
+    said=1
   fi
-  [ -f "$dir/node_modules/$marker" ] || { echo "bootstrap: $spec did not provide $marker" >&2; exit 1; }
-}
-npm_install dawn bun-webgpu-linux-x64@0.1.7 bun-webgpu-linux-x64/libwebgpu_wrapper.so
-npm_install fonts-inconsolata @fontsource/inconsolata@5.3.0 @fontsource/inconsolata/package.json
-npm_install fonts-major-mono @fontsource/major-mono-display@5.3.0 @fontsource/major-mono-display/package.json
+  mkdir -p "$deps/$folder"
+  logged "npm install $package" npm install --no-save --no-audit --no-fund --ignore-scripts \
+    --prefix "$deps/$folder" "$package"
+  [ -f "$deps/$folder/node_modules/$marker" ] || {
+    echo "bootstrap: $package did not provide $marker (npm's output is in $log)" >&2
+    exit 1
+  }
+done

@@ -1,5 +1,7 @@
 #include "demo/demo.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -165,11 +167,20 @@ Task spawn_precompute(Demo& demo) {
     std::stop_source stop;
     const std::stop_callback on_newer(superseded, [&stop] { stop.request_stop(); });
     const std::stop_callback on_exit(exiting, [&stop] { stop.request_stop(); });
+    spdlog::debug("Simulation {} of the walkers started", serial);
+    const auto began = std::chrono::steady_clock::now();
+    const auto milliseconds = [&began] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - began)
+          .count();
+    };
     try {
       ResumablePrecomputation done = precompute_timeline_resuming(
           std::move(input), std::move(earlier), threads, stop.get_token());
+      spdlog::debug("Simulation {} of the walkers finished after {} ms", serial, milliseconds());
       return message::Precomputed{std::move(done.result), std::move(done.history), serial};
     } catch (const PrecomputationStopped&) {
+      spdlog::debug("Simulation {} of the walkers stopped after {} ms", serial, milliseconds());
       return message::Precomputed{
           .result = {}, .history = nullptr, .serial = serial, .stopped = true};
     }

@@ -10,15 +10,19 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "core/utf8.hpp"
 #include "demo/console.hpp"
 #include "nodes/graph/elements/node_kinds.hpp"
 #include "nodes/script/script_reader.hpp"
+#include "nodes/script/script_writer.hpp"
+#include "platform/ui/executor.hpp"
 
 namespace glint::demo {
 namespace {
@@ -106,21 +110,50 @@ Result<std::filesystem::path, IoError> save_destination() {
   return Err(system_error(ELOOP));
 }
 
-// The order in which saves were asked for, and the latest of them that has replaced its file:
-// an earlier save that finishes after a later one leaves the later one's text in place.
-std::mutex save_order_mutex;
-std::uint64_t saves_asked_for = 0;
-std::uint64_t latest_save_in_place = 0;
+// The order in which saves were asked for: taking a place never waits for a save in progress.
+std::atomic<std::uint64_t> saves_asked_for{0};
 
-// The name of a save's temporary file beside `target`: "." + its name + ".<pid>.<n>.tmp".
-std::string temporary_name(const std::filesystem::path& target, long pid, unsigned serial) {
-  return "." + target.filename().string() + "." + std::to_string(pid) + "." +
-         std::to_string(serial) + ".tmp";
+// A file that saves replace: the device and number of its folder, and its name there.
+using Destination = std::tuple<dev_t, ino_t, std::string>;
+// For each file that saves have replaced, the latest of them: an earlier save that finishes after
+// a later one to the same file leaves the later one's text in place. Held across the rename.
+std::mutex save_order_mutex;
+std::map<Destination, std::uint64_t> latest_save_in_place;
+
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+  return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
-// The process id in a save temporary's name, when `name` is one for `target`.
-std::optional<long> temporary_owner(const std::filesystem::path& target, std::string_view name) {
-  const std::string prefix = "." + target.filename().string() + ".";
+// The longest file name that `folder` takes.
+std::size_t name_limit(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+// What the names of the temporaries of saves to `target` begin with: "." + its name + ".", the
+// name cut (where a UTF-8 character begins) so that the whole temporary's name, with the longest
+// process id and count, stays within the folder's limit.
+std::string temporary_prefix(const std::filesystem::path& target, std::size_t limit) {
+  // The dots around the name and the count, ten digits each for the process and the count, and
+  // ".tmp".
+  constexpr std::size_t rest = 3 + 10 + 10 + 4;
+  std::string name = target.filename().string();
+  const std::size_t room = limit > rest ? limit - rest : 0;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return "." + name + ".";
+}
+
+// The name of a save's temporary file: the prefix, then "<pid>.<n>.tmp".
+std::string temporary_name(std::string_view prefix, long pid, unsigned serial) {
+  return std::string(prefix) + std::to_string(pid) + "." + std::to_string(serial) + ".tmp";
+}
+
+// The process id in a save temporary's name, when `name` begins with `prefix`.
+std::optional<long> temporary_owner(std::string_view prefix, std::string_view name) {
   constexpr std::string_view suffix = ".tmp";
   if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
   name.remove_prefix(prefix.size());
@@ -134,20 +167,20 @@ std::optional<long> temporary_owner(const std::filesystem::path& target, std::st
   return std::stol(std::string(name.substr(0, dot)));
 }
 
-// Removes the temporaries that saves killed halfway left beside `target`: those of processes
-// that no longer run, and that nothing has written to for a minute (a save running elsewhere,
-// in another process namespace or on another machine sharing the folder, keeps writing its
-// file). The files of this process and of every running one are never touched.
-void remove_abandoned_temporaries(const std::filesystem::path& target) {
-  const std::filesystem::path folder =
-      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+// Removes the temporaries that saves killed halfway left beside `target` (their names begin with
+// `prefix`): those of processes that no longer run, and that nothing has written to for a minute
+// (a save running elsewhere, in another process namespace or on another machine sharing the
+// folder, keeps writing its file). The files of this process and of every running one are never
+// touched. The folder that cannot be read, or read to its end, is left as far as it was read:
+// what is left over is removed by a later save, and the save goes on all the same.
+void remove_abandoned_temporaries(const std::filesystem::path& target, std::string_view prefix) {
   std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
+  std::filesystem::directory_iterator entries(folder_of(target), error);
   const auto now = std::chrono::system_clock::now();
-  for (const auto& entry : entries) {
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::filesystem::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
-    const std::optional<long> owner = temporary_owner(target, name);
+    const std::optional<long> owner = temporary_owner(prefix, name);
     if (!owner || *owner == ::getpid() || *owner <= 0) continue;
     if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
     struct stat status {};
@@ -158,19 +191,31 @@ void remove_abandoned_temporaries(const std::filesystem::path& target) {
   }
 }
 
-// A file of a name that nothing else has, beside `target`, created for writing with the default
-// permissions.
+// A file of a name that nothing else has, beside `target`, its name beginning with `prefix`,
+// created for writing with the permissions `mode` (the process's mask applied).
 Result<std::pair<int, std::filesystem::path>, IoError> create_beside(
-    const std::filesystem::path& target) {
+    const std::filesystem::path& target, std::string_view prefix, mode_t mode) {
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path path =
-        target.parent_path() / temporary_name(target, ::getpid(), serial++);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        target.parent_path() / temporary_name(prefix, ::getpid(), serial++);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return std::pair(fd, path);
     if (errno != EEXIST) return Err(system_error(errno));
   }
   return Err(system_error(EEXIST));
+}
+
+// Gives the open file the permissions `mode`. Where the file system does not change them (some
+// do not keep permissions at all), the file's own are taken when they are the same; other ones
+// are an error.
+Result<Ok, IoError> set_permissions(int fd, mode_t mode) {
+  const int changed = ::fchmod(fd, mode);
+  const int error = errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Err(system_error(errno));
+  if ((status.st_mode & 0777) == (mode & 0777)) return Ok{};
+  return Err(system_error(changed != 0 ? error : EPERM));
 }
 
 Result<Ok, IoError> write_all(int fd, std::string_view text) {
@@ -200,11 +245,17 @@ IoError too_large() {
                                       " MiB, far more than any script"};
 }
 
+// The end of a read that the end of the program let go of. It is never reported (the load stops
+// there), and takes no memory: nothing of a load runs after the program has ended but what frees
+// its own.
+IoError ended_while_loading() { return IoError{LoadErrc::other, std::string()}; }
+
 // The whole of a regular file, refused as soon as it proves larger than max_save_file_size (by
 // its size, or by what reading it gives, for a file that grows). Anything else (a named pipe, a
 // device, a socket, a folder) is refused at once, before it is opened, as reading it could wait
 // for ever or never end; it is opened without waiting all the same, and looked at again once open,
-// in case it was replaced in between.
+// in case it was replaced in between. A read that the end of the program has let go of stops at
+// the next piece.
 Result<std::string, IoError> read_whole(const char* path) {
   struct stat status {};
   if (::stat(path, &status) != 0) return Err(system_error(errno));
@@ -214,11 +265,13 @@ Result<std::string, IoError> read_whole(const char* path) {
   if (::fstat(file.get(), &status) != 0) return Err(system_error(errno));
   if (!S_ISREG(status.st_mode)) return Err(not_a_regular_file(save_file_name, status.st_mode));
   if (static_cast<std::uintmax_t>(status.st_size) > max_save_file_size) return Err(too_large());
+  if (ui::this_job::let_go()) return Err(ended_while_loading());
   std::string text;
   text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (ui::this_job::let_go()) return Err(ended_while_loading());
     if (got < 0) {
       if (errno == EINTR) continue;
       return Err(system_error(errno));
@@ -318,10 +371,7 @@ const std::error_category& load_category() {
 
 std::error_code make_error_code(LoadErrc e) { return {static_cast<int>(e), load_category()}; }
 
-SaveTicket next_save_ticket() {
-  const std::lock_guard lock(save_order_mutex);
-  return SaveTicket{++saves_asked_for};
-}
+SaveTicket next_save_ticket() { return SaveTicket{saves_asked_for.fetch_add(1) + 1}; }
 
 Result<Ok, IoError> save_animation_file(std::string_view text) {
   return save_animation_file(text, next_save_ticket());
@@ -339,8 +389,10 @@ Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket
     return Err(system_error(errno));
   }
 
-  remove_abandoned_temporaries(target);
-  auto created = create_beside(target);
+  const std::string prefix = temporary_prefix(target, name_limit(folder_of(target)));
+  remove_abandoned_temporaries(target, prefix);
+  // The replacement of a file is private until it has the permissions of the file it replaces.
+  auto created = create_beside(target, prefix, replacing ? 0600 : 0666);
   if (!created) return Err(std::move(created).error());
   auto [fd, temporary_path] = std::move(created).value();
   Descriptor file(fd);
@@ -351,22 +403,31 @@ Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket
     return Err(std::move(error));
   };
 
-  // The replacement keeps the permissions of the file it replaces.
-  if (replacing && S_ISREG(old.st_mode)) ::fchmod(file.get(), old.st_mode & 07777);
+  // The replacement keeps the permissions of the file it replaces, or the save fails.
+  if (replacing) {
+    if (auto kept = set_permissions(file.get(), old.st_mode & 07777); !kept) {
+      return failed(std::move(kept).error());
+    }
+  }
   if (auto written = write_all(file.get(), text); !written) {
     return failed(std::move(written).error());
   }
   if (::fsync(file.get()) != 0) return failed(system_error(errno));
   if (!file.close()) return failed(system_error(errno));
   {
-    // A save asked for later has put its text in place already: this one's is out of date.
     const std::lock_guard lock(save_order_mutex);
-    if (ticket.serial < latest_save_in_place) {
+    struct stat folder {};
+    if (::stat(folder_of(target).c_str(), &folder) != 0) return failed(system_error(errno));
+    std::uint64_t& latest =
+        latest_save_in_place[Destination{folder.st_dev, folder.st_ino, target.filename().string()}];
+    // A save asked for later has put its text into the same file already: this one's is out of
+    // date.
+    if (ticket.serial < latest) {
       ::unlink(temporary.c_str());
       return Ok{};
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(system_error(errno));
-    latest_save_in_place = ticket.serial;
+    latest = ticket.serial;
   }
   sync_folder(target.parent_path());
   return Ok{};
@@ -407,6 +468,13 @@ Result<T, IoError> guarded(F&& body) {
 
 }  // namespace
 
+ui::Task<DemoMessage> save_task(AnimatedGraph script) {
+  return ui::Task<DemoMessage>::blocking([script = std::move(script), ticket = next_save_ticket()] {
+    return on_save_result(
+        guarded<Ok>([&] { return save_animation_file(write_animation(script), ticket); }));
+  });
+}
+
 ui::Task<DemoMessage> save_task(std::string text) {
   return ui::Task<DemoMessage>::blocking([text = std::move(text), ticket = next_save_ticket()] {
     return on_save_result(guarded<Ok>([&] { return save_animation_file(text, ticket); }));
@@ -415,7 +483,17 @@ ui::Task<DemoMessage> save_task(std::string text) {
 
 ui::Task<DemoMessage> load_task() {
   return ui::Task<DemoMessage>::blocking(
-      [] { return on_load_result(guarded<AnimatedGraph>([] { return load_animation_file(); })); },
+      [] {
+        auto text =
+            guarded<std::string>([] { return read_whole(std::string(save_file_name).c_str()); });
+        // A load that the end of the program has let go of stops once its read returns: it
+        // neither parses nor prints, and hands nothing on.
+        if (!ui::this_job::hold_the_end()) return DemoMessage(message::LoadFailed{});
+        return on_load_result(guarded<AnimatedGraph>([&]() -> Result<AnimatedGraph, IoError> {
+          if (!text) return Err(std::move(text).error());
+          return script_of(*text);
+        }));
+      },
       ui::AtExit::abandon);
 }
 

@@ -41,20 +41,24 @@ struct IoError {
 struct SaveTicket {
   std::uint64_t serial = 0;
 };
-// The ticket of a save asked for now, after every save asked for before.
+// The ticket of a save asked for now, after every save asked for before. It never waits, not even
+// for a save in progress.
 SaveTicket next_save_ticket();
 
 // Writes the script text to "save.ron", replacing the whole file or creating it. The text goes
 // to a new file beside it first, which is flushed to the disk and then renamed over "save.ron":
 // an interrupted or failed save leaves the old file as it was, and removes what it wrote; the
-// temporaries of saves that were killed are removed by the next save. Where "save.ron" is a
+// temporaries of saves that were killed are removed by the next save (a folder that cannot be
+// read for that fails no save). The new file has the permissions of the one it replaces; where
+// they cannot be given to it, the save fails and the old file stays. Where "save.ron" is a
 // link, the file it leads to is written (and created if it is not there), and the link stays; a
 // link loop, or a save.ron that is not a regular file (a folder, a named pipe, a device), is an
 // error and left as it is. A text larger than a load reads (max_save_file_size) is not
-// written: an error, and the old file stays. Saves may run side by side: "save.ron" ends up holding
+// written: an error, and the old file stays. Saves may run side by side: the file ends up holding
 // the text of the save asked for last (of those that succeed), whichever finishes first; a save
-// whose text a later one has already put in place succeeds without replacing it. Blocks; it runs on
-// the executor's blocking workers.
+// whose file a later one has already put its text into succeeds without replacing it (where
+// "save.ron" was made to lead elsewhere between two saves, each writes the file it found). Blocks;
+// it runs on the executor's blocking workers.
 Result<Ok, IoError> save_animation_file(std::string_view text);
 // The same, for a save asked for when its ticket was taken.
 Result<Ok, IoError> save_animation_file(std::string_view text, SaveTicket ticket);
@@ -75,13 +79,17 @@ DemoMessage on_save_result(Result<Ok, IoError> result);
 // `LoadFailed`.
 DemoMessage on_load_result(Result<AnimatedGraph, IoError> result);
 
-// The save task: writes the text on a blocking worker and delivers on_save_result's message. What
-// the work throws is its error, of kind LoadErrc::other with the exception's text. It takes its
-// place among the saves when it is made; the end of the program waits for it.
+// The save task: writes the script's text (write_animation) and saves it on a blocking worker, and
+// delivers on_save_result's message. The script is the task's own copy: the GUI thread pays only
+// for the copy. What the work throws is its error, of kind LoadErrc::other with the exception's
+// text. It takes its place among the saves when it is made; the end of the program waits for it.
+ui::Task<DemoMessage> save_task(AnimatedGraph script);
+// The same for a text already written.
 ui::Task<DemoMessage> save_task(std::string text);
 // The load task: reads the script on a blocking worker and delivers on_load_result's message.
 // What the work throws is its error, of kind LoadErrc::other with the exception's text. The end
-// of the program does not wait for a load.
+// of the program does not wait for a load: one that it lets go of (its read returns after the end
+// began) stops there, parsing, printing and delivering nothing.
 ui::Task<DemoMessage> load_task();
 
 }  // namespace glint::demo

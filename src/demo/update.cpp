@@ -12,7 +12,6 @@
 #include "demo/settings.hpp"
 #include "nodes/editor/editor_interaction.hpp"
 #include "nodes/graph/graph_compiler.hpp"
-#include "nodes/script/script_writer.hpp"
 #include "platform/ui/window.hpp"
 #include "simulation/unlocked_functions.hpp"
 
@@ -78,10 +77,14 @@ struct Arms {
     if (!demo.started) return Task::none();
     if (player().is_paused()) {
       resume();
-    } else {
-      player().pause();
+      return Task::none();
     }
-    return Task::none();
+    player().pause();
+    // The picture is the last frame played, from up to a frame before the place where the track
+    // stopped, which every refresh while paused (a load, a precomputation, a resize, an edit)
+    // uses: the frame of that place is shown now, so that those leave the picture as it is.
+    demo.position = demo.audio.song_position();
+    return advance_to(demo.position);
   }
 
   Task operator()(message::EditorEvent& m) {
@@ -150,9 +153,10 @@ struct Arms {
                                                  : ui::WindowMode::Windowed);
   }
 
+  // The save task writes the text from its own copy of the script, off the GUI thread.
   Task operator()(message::Save) {
     print_line("Saving animation.");
-    return save_task(write_animation(script()));
+    return save_task(script());
   }
 
   Task operator()(message::Load) { return load_task(); }

@@ -49,6 +49,16 @@ Booted boot(const AnimatedGraph& script, std::span<const std::uint8_t> song) {
   return boot_text(write_animation(script), song);
 }
 
+ui::Application<Demo, DemoMessage> watched_application(const BootAssets& assets,
+                                                       const Demo*& state) {
+  ui::Application<Demo, DemoMessage> app = application(assets);
+  app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
+    state = &demo;
+    return update(demo, std::move(message));
+  };
+  return app;
+}
+
 DemoMessage run_step(Task::Step& step) {
   if (auto* done = std::get_if<Task::Done>(&step)) return done->message;
   if (auto* perform = std::get_if<Task::Perform>(&step)) return perform->work(std::stop_token{});

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "demo/demo.hpp"
+#include "demo/demo_application.hpp"
 #include "nodes/script/animated_graph.hpp"
 #include "test_player.hpp"
 #include "tones.hpp"
@@ -43,6 +44,11 @@ struct Booted {
 // Boots from the script's text with a test player over `song`, on the headless context.
 Booted boot(const AnimatedGraph& script, std::span<const std::uint8_t> song = tones());
 Booted boot_text(std::string_view script, std::span<const std::uint8_t> song = tones());
+
+// The application, its update telling `state` where the state is whenever it runs (for tests that
+// watch it in a real window, where the runner owns it).
+ui::Application<Demo, DemoMessage> watched_application(const BootAssets& assets,
+                                                       const Demo*& state);
 
 // The message of a task's step that runs on a worker (its work run here), or of a done step.
 DemoMessage run_step(Task::Step& step);

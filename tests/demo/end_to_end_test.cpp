@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -282,7 +283,7 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
   TemporaryFolder folder("glintmoor-e2e");
   ASSERT_EQ(::mkfifo((folder.path / "save.ron").c_str(), 0600), 0);
-  Program program(GLINT_PROGRAM, folder.path);
+  Program program(GLINT_PROGRAM, folder.path, {}, {"SPDLOG_LEVEL=debug"});
   ASSERT_TRUE(wait_for_screen(screen, 60s,
                               [](const gpu::Image& shot) {
                                 return region_of(shot, title_background).pixels >
@@ -297,20 +298,77 @@ TEST(EndToEnd, NeitherANamedPipeNorALongSimulationHoldsTheEnd) {
   EXPECT_TRUE(program.wait_for_output("Saving failed, error: " + why, 30s)) << program.out();
   EXPECT_TRUE(fs::is_fifo(folder.path / "save.ron"));
 
+  // The simulation of the loaded script is the second to start (the first is boot's); the log
+  // says when it starts and how it ends. A chain this long takes the simulation many seconds.
   fs::remove(folder.path / "save.ron");
-  { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(3000)); }
+  { std::ofstream(folder.path / "save.ron") << write_animation(chain_script(30000)); }
   xdotool("key F6");
-  std::this_thread::sleep_for(5s);  // read, compiled, and its simulation under way
+  ASSERT_TRUE(program.wait_for_error("Simulation 2 of the walkers started", 60s)) << program.err();
+  std::this_thread::sleep_for(1s);  // well under way
   ASSERT_FALSE(program.exited()) << program.err();
+  ASSERT_EQ(Program::count(program.err(), "Simulation 2 of the walkers finished"), 0)
+      << "the simulation had ended before Escape\n"
+      << program.err();
   xdotool("key Escape");
   const auto asked = Clock::now();
   EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
-  EXPECT_LT(Clock::now() - asked, 5s) << "the end waited for the simulation";
+  const auto ended = Clock::now() - asked;
+  EXPECT_LT(ended, 5s) << "the end waited for the simulation";
+  EXPECT_EQ(Program::count(program.err(), "Simulation 2 of the walkers stopped"), 1)
+      << program.err();
+  std::printf(
+      "Escape ended the program after %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()));
+}
+
+// However many loads of a save.ron whose reads hang are in flight (a network file system whose
+// server has stopped answering), F5 writes save.ron at once and Escape ends the program soon.
+TEST(EndToEnd, LoadsThatHangHoldNeitherASaveNorTheEnd) {
+  Screen screen;
+  ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
+  TemporaryFolder folder("glintmoor-e2e");
+  { std::ofstream(folder.path / "save.ron") << "the old save"; }
+  // The library is no sanitizer runtime, yet it comes first in a sanitizer build's program.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Program program(
+      GLINT_PROGRAM, folder.path, {},
+      {std::string("LD_PRELOAD=") + GLINT_STUCK_SAVE_READS,
+       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  ASSERT_TRUE(wait_for_screen(screen, 60s,
+                              [](const gpu::Image& shot) {
+                                return region_of(shot, title_background).pixels >
+                                       int(shot.width * shot.height / 2);
+                              }))
+      << "the title screen\n"
+      << program.err();
+
+  std::string keys;
+  for (int i = 0; i < 16; ++i) keys += " key F6";
+  xdotool(keys);
+  // As many reads hang as the loads may have threads; the other loads wait for one.
+  ASSERT_TRUE(program.wait_for_error("A read of save.ron hangs\n", 30s, 8)) << program.err();
+  xdotool("key F5");
+  const auto saving = Clock::now();
+  ASSERT_TRUE(program.wait_for_output("Saved successfully!\n", 30s)) << program.out();
+  const auto saved = Clock::now() - saving;
+  const AnimatedGraph embedded = parse_animation(read_file(GLINT_SCRIPT)).value();
+  EXPECT_EQ(parse_save(folder.path), embedded);
+  EXPECT_EQ(Program::count(program.out(), "Load error: "), 0) << program.out();
+
+  xdotool("key Escape");
+  const auto asked = Clock::now();
+  EXPECT_EQ(program.wait_exit(60s), 0) << program.err();
+  const auto ended = Clock::now() - asked;
+  EXPECT_LT(ended, 5s) << "the end waited for the loads";
+  using std::chrono::milliseconds;
+  std::printf("F5 saved after %lld ms, Escape ended the program after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(saved).count()),
+              static_cast<long long>(std::chrono::duration_cast<milliseconds>(ended).count()));
 }
 
 // A normal start, to "begin" on the title screen and out by Escape, at the default log level: the
-// log holds one line, the GPU's, and nothing of the GPU library reaches the output or the error
-// stream by itself.
+// output stays empty, the log (on the error stream) holds one line, the GPU's, and nothing of the
+// GPU library reaches either stream by itself.
 TEST(EndToEnd, ANormalStartLogsOneLineAboutTheGpuAndNothingOfTheLibrary) {
   Screen screen;
   ASSERT_TRUE(screen.is_open()) << "runs under xvfb-run";
@@ -329,17 +387,16 @@ TEST(EndToEnd, ANormalStartLogsOneLineAboutTheGpuAndNothingOfTheLibrary) {
   ASSERT_EQ(program.wait_exit(60s), 0) << program.err();
 
   // Log lines read "[time] [level] message"; the library's own read "Level: message".
+  EXPECT_EQ(program.out(), "");
   std::vector<std::string> logged;
-  std::istringstream out(program.out());
-  for (std::string line; std::getline(out, line);)
-    if (line.starts_with("[") && line.find("] [") != std::string::npos) logged.push_back(line);
-  ASSERT_EQ(logged.size(), 1u) << program.out();
-  EXPECT_NE(logged[0].find("] [info] GPU: "), std::string::npos) << logged[0];
   std::istringstream err(program.err());
   for (std::string line; std::getline(err, line);) {
+    if (line.starts_with("[") && line.find("] [") != std::string::npos) logged.push_back(line);
     for (std::string_view level : {"Debug: ", "Info: ", "Warning: ", "Error: "})
       EXPECT_FALSE(line.starts_with(level)) << program.err();
   }
+  ASSERT_EQ(logged.size(), 1u) << program.err();
+  EXPECT_NE(logged[0].find("] [info] GPU: "), std::string::npos) << logged[0];
 }
 
 TEST(EndToEnd, WithoutADisplayItSaysWhyAndFails) {

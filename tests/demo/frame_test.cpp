@@ -30,12 +30,14 @@
 #include "scene/timed_text_overlay.hpp"
 #include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
+#include "support/file_faults.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace glint::demo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace file_faults = glint::testing::file_faults;
 using namespace std::chrono_literals;
 
 // A save.ron that reads and passes the load's checks: an output node at the origin fed by an x
@@ -47,6 +49,18 @@ constexpr std::string_view far_node_script = R"((source: (nodes: [
  edges: [Some((1, 0, (visible: Infinite((start: (0))), field_index: 0)))]),
  output: 0, pan_history: (tree: {}), zoom_history: (tree: {}),
  shader_visibility_history: (tree: {}), texts: [], goals: [])
+)";
+
+// A script whose shader has a line longer than the shader text's third of the frame, an
+// expression without spaces: a line step of four literals into the output; with the shader text
+// shown (`{shown}`) or not.
+constexpr std::string_view line_step_script = R"((source: (nodes: [
+  (function: Output, visible: Infinite((start: (0))), movements: (tree: {(0): (4.0, 0.0)}), fields: [(tree: {(0): 0.0})]),
+  (function: LineStep, visible: Infinite((start: (0))), movements: (tree: {(0): (0.0, 0.0)}), fields: [(tree: {(0): 0.5}), (tree: {(0): 1.0}), (tree: {(0): 2.0}), (tree: {(0): 0.25})]),
+ ], node_holes: [], edge_property: directed,
+ edges: [Some((1, 0, (visible: Infinite((start: (0))), field_index: 0)))]),
+ output: 0, pan_history: (tree: {(0): (0.0, 0.0)}), zoom_history: (tree: {(0): 10.0}),
+ shader_visibility_history: (tree: {shown}), texts: [], goals: [])
 )";
 
 constexpr ui::Size window{1280, 720};
@@ -155,6 +169,43 @@ TEST_F(Frames, ALinkDraggedOutOfAFarZoomedOutViewIsDrawnAtABoundedCost) {
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
 }
 
+// How many pixels of two pictures of one size differ.
+std::size_t differing_pixels(const gpu::Image& a, const gpu::Image& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2])
+      ++n;
+  return n;
+}
+
+// A pause shows the frame of the place where the track stopped, a little after the last frame
+// played, and everything that refreshes the scene while paused takes that place: saving the
+// script and loading it again unchanged leaves the picture as it was.
+TEST_F(Frames, SavingAndLoadingWhilePausedLeaveThePictureAsItWas) {
+  // Playing again: a frame at 31 s, then the track goes on for 300 ms before Space stops it.
+  key(ui::Key::of(ui::NamedKey::Space));
+  assets_->player->set_position(Duration::from_secs(31));
+  frame();
+  assets_->player->set_position(Duration::from_millis(31'300));
+  key(ui::Key::of(ui::NamedKey::Space));
+  session().process();
+  ASSERT_TRUE(demo().audio.player().is_paused());
+  const gpu::Image paused = frame();
+
+  ::testing::internal::CaptureStdout();
+  key(ui::Key::of(ui::NamedKey::F5));
+  ASSERT_TRUE(runner_->settle());
+  const gpu::Image saved = frame();
+  key(ui::Key::of(ui::NamedKey::F6));
+  ASSERT_TRUE(runner_->settle());  // the load, its shader and its precomputation
+  const gpu::Image loaded = frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Saving animation.\nSaved successfully!\n");
+
+  EXPECT_EQ(differing_pixels(paused, saved), 0u);
+  EXPECT_EQ(differing_pixels(paused, loaded), 0u) << "of " << paused.width * paused.height;
+  EXPECT_EQ(demo().animated_editor.playback_time, Duration::from_millis(31'300));
+}
+
 // The end of the program waits for nothing that may not end soon: a precomputation of a long
 // program over the whole track is stopped, however long it would still take.
 TEST_F(Frames, EscapeDuringALongPrecomputationEndsTheProgramSoon) {
@@ -218,6 +269,28 @@ TEST_F(Frames, ANamedPipeForASaveFileHoldsNothingUp) {
   EXPECT_EQ(count("Saving failed, error: " + why), 1u) << out;
   EXPECT_EQ(count("\n"), 5u) << out;
   EXPECT_TRUE(fs::is_fifo("save.ron")) << "left as it is";
+}
+
+// Taking a save's place in the order never waits for the file system: while a save's rename is
+// held (a slow network file system), frames keep coming and a second F5 is handled at once, and
+// both saves finish once the rename goes on.
+TEST_F(Frames, ASlowRenameHoldsNeitherTheFramesNorTheNextSave) {
+  ::testing::internal::CaptureStdout();
+  file_faults::hold_next_rename(20s);
+  key(ui::Key::of(ui::NamedKey::F5));
+  frame();
+  const bool held = file_faults::wait_for_held_rename(20s);
+  for (int i = 0; i < 5; ++i) frame();
+  key(ui::Key::of(ui::NamedKey::F5));
+  frame();
+  EXPECT_TRUE(held) << "the first save renames";
+  EXPECT_TRUE(file_faults::rename_held()) << "the frames or the second F5 waited for the rename";
+  file_faults::release_rename();
+  ASSERT_TRUE(runner_->settle());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Saving animation.\nSaving animation.\nSaved successfully!\nSaved successfully!\n");
+  EXPECT_EQ(glint::testing::read_file("save.ron"),
+            write_animation(demo().animated_editor.animation));
 }
 
 // The embedded production started and played to `position`, drawn offscreen at `size`.
@@ -384,6 +457,51 @@ TEST_F(ProductionFrames, MomentsOfTheTrackArePixelForPixelTheirKeptPictures) {
     EXPECT_EQ(differing, 0u) << name << ": pixels that differ";
   }
   EXPECT_EQ(context().uncaptured_error_count(), 0u);
+}
+
+// The shader text takes the right third of the frame, inside a padding of 5: a line longer than
+// that, an expression without spaces, wraps inside it, and nothing of it is drawn past its right
+// edge. The text is what differs between the frame with it shown and the frame without it.
+TEST_F(ProductionFrames, TheShaderTextsLongLinesWrapInsideItsThird) {
+  const auto script = [](std::string_view shown) {
+    std::string text(line_step_script);
+    text.replace(text.find("{shown}"), 7, shown);
+    return text;
+  };
+  const auto frame_of = [](const std::string& text) {
+    testing::TestAssets assets = testing::test_assets(text);
+    auto created =
+        ui::Offscreen<Demo, DemoMessage>::create(application(assets.assets), application_settings(),
+                                                 {1920, 1080}, 1.0f, testing::headless_context());
+    EXPECT_TRUE(created) << created.error();
+    if (!created) return gpu::Image{};
+    ui::Offscreen<Demo, DemoMessage> runner = std::move(created).value();
+    EXPECT_TRUE(runner.settle());
+    runner.session().runtime().push(message::Begin{});
+    assets.player->set_position(Duration::from_secs(30));
+    runner.session().on_frame(std::chrono::steady_clock::now());
+    return runner.render();
+  };
+  const gpu::Image shown = frame_of(script("{(0): true}"));
+  const gpu::Image hidden = frame_of(script("{}"));
+  ASSERT_EQ(shown.width, 1920u);
+  ASSERT_EQ(hidden.width, 1920u);
+  keep(shown, "shader-text-1080p.png");
+
+  int left = 1 << 30, right = -1, count = 0;
+  for (unsigned y = 0; y < shown.height; ++y) {
+    for (unsigned x = 0; x < shown.width; ++x) {
+      const auto p = shown.pixel(x, y), q = hidden.pixel(x, y);
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+      ++count;
+      left = std::min(left, int(x));
+      right = std::max(right, int(x));
+    }
+  }
+  ASSERT_GT(count, 1000) << "the shader text is drawn";
+  EXPECT_GE(left, 1280 + 5);
+  EXPECT_LE(right, 1920 - 5) << "drawn past the third's padding";
+  EXPECT_GT(right, 1920 - 5 - 24) << "the long line fills its lines up to the edge";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 Program::Program(const fs::path& executable, const fs::path& folder,
-                 const std::vector<std::string>& unset_environment) {
+                 const std::vector<std::string>& unset_environment,
+                 const std::vector<std::string>& set_environment) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
   pid_ = ::fork();
@@ -26,6 +27,10 @@ Program::Program(const fs::path& executable, const fs::path& folder,
     ::dup2(err[1], 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     for (const std::string& name : unset_environment) ::unsetenv(name.c_str());
+    for (const std::string& variable : set_environment) {
+      const std::size_t equals = variable.find('=');
+      ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
     ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -54,10 +59,20 @@ std::string Program::err() const {
 }
 
 bool Program::wait_for_output(const std::string& text, std::chrono::seconds timeout, int times) {
+  return wait_for_text(false, text, timeout, times);
+}
+
+bool Program::wait_for_error(const std::string& text, std::chrono::seconds timeout, int times) {
+  return wait_for_text(true, text, timeout, times);
+}
+
+bool Program::wait_for_text(bool error, const std::string& text, std::chrono::seconds timeout,
+                            int times) {
+  const auto holds = [&] { return count(error ? err() : out(), text) >= times; };
   const auto until = Clock::now() + timeout;
   while (Clock::now() < until) {
-    if (count(out(), text) >= times) return true;
-    if (exited()) return count(out(), text) >= times;
+    if (holds()) return true;
+    if (exited()) return holds();
     std::this_thread::sleep_for(50ms);
   }
   return false;

@@ -24,11 +24,13 @@ namespace glint::demo::testing {
 using glint::testing::TemporaryFolder;
 
 // A program running in a working directory, its standard output and error collected; killed at
-// the end when it has not ended by then.
+// the end when it has not ended by then. Its environment is the test's, without the variables
+// named in `unset_environment` and with those of `set_environment` ("NAME=value") set.
 class Program {
  public:
   Program(const std::filesystem::path& executable, const std::filesystem::path& folder,
-          const std::vector<std::string>& unset_environment = {});
+          const std::vector<std::string>& unset_environment = {},
+          const std::vector<std::string>& set_environment = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -37,6 +39,8 @@ class Program {
   std::string err() const;
   // Waits until standard output holds `text` `times` times.
   bool wait_for_output(const std::string& text, std::chrono::seconds timeout, int times = 1);
+  // The same for standard error.
+  bool wait_for_error(const std::string& text, std::chrono::seconds timeout, int times = 1);
   bool exited();
   // The exit status, or nothing when the program has not ended in time (or was killed).
   std::optional<int> wait_exit(std::chrono::seconds timeout);
@@ -44,6 +48,8 @@ class Program {
 
  private:
   void collect(int fd, std::string& into);
+  // Waits until standard error (or output) holds `text` `times` times.
+  bool wait_for_text(bool error, const std::string& text, std::chrono::seconds timeout, int times);
 
   pid_t pid_ = -1;
   std::optional<int> status_;

@@ -24,12 +24,15 @@
 #include <variant>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "nodes/editor/animated_editor.hpp"
 #include "nodes/script/graph_at.hpp"
 #include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "nodes/support/preview_fixtures.hpp"
+#include "platform/ui/executor.hpp"
 #include "simulation/support/generated_script.hpp"
+#include "support/file_faults.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace glint::demo {
@@ -39,6 +42,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using glint::testing::read_file;
+namespace faults = glint::testing::file_faults;
 
 void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -120,8 +124,12 @@ TEST_F(SaveLoad, SaveThenLoadGivesBackTheSameScript) {
   const std::string text = write_animation(script);
   write_file(save_file_name, "an older, longer save that the new one replaces entirely\n");
 
+  // The task writes the script as it was when the task was made, whatever happens to it after.
+  AnimatedGraph live = script;
+  ui::Task<DemoMessage> save = save_task(live);
+  live.texts.clear();
   ::testing::internal::CaptureStdout();
-  const DemoMessage saved = run(save_task(text));
+  const DemoMessage saved = run(std::move(save));
   const DemoMessage loaded = run(load_task());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "success prints nothing here";
 
@@ -141,6 +149,52 @@ TEST_F(SaveLoad, AReplacedSaveFileKeepsItsPermissions) {
   EXPECT_EQ(read_file(save_file_name), "new");
   EXPECT_EQ(fs::status(save_file_name).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Where the file system does not change permissions (fchmod fails), a replacement that has the
+// old file's permissions all the same is saved, and one that would have others is not: the save
+// fails and the old file stays.
+TEST_F(SaveLoad, ASaveThatCannotKeepThePermissionsFailsAndKeepsTheOldFile) {
+  const mode_t mask = ::umask(022);
+  struct Case {
+    fs::perms old;
+    bool saved;
+  };
+  const Case cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, true},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.old));
+    write_file(save_file_name, "old");
+    fs::permissions(save_file_name, c.old);
+    faults::fail_fchmod(true);
+    ::testing::internal::CaptureStdout();
+    const DemoMessage m = run(save_task("new"));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    faults::fail_fchmod(false);
+    EXPECT_EQ(fs::status(save_file_name).permissions(), c.old);
+    EXPECT_EQ(read_file(save_file_name), c.saved ? "new" : "old");
+    if (c.saved) {
+      EXPECT_TRUE(std::holds_alternative<message::Saved>(m)) << out;
+    } else {
+      EXPECT_EQ(out, "Save error: Operation not permitted\n");
+    }
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
+  ::umask(mask);
+}
+
+// A folder whose reading fails halfway (a network file system that loses its server) stops the
+// clean-up of old temporaries there, and the save goes on.
+TEST_F(SaveLoad, AFolderThatCannotBeReadToItsEndFailsNoSave) {
+  write_file(save_file_name, "old");
+  write_file("notes.txt", "other");
+  // ".", ".." and one of the files; the next entry is an error.
+  faults::fail_readdir_after(3);
+  const DemoMessage m = run(save_task("new"));
+  faults::fail_readdir_after(std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<message::Saved>(m));
+  EXPECT_EQ(read_file(save_file_name), "new");
 }
 
 TEST_F(SaveLoad, ASaveThroughALinkWritesTheLinkedFile) {
@@ -179,6 +233,37 @@ TEST_F(SaveLoad, ALinkedSaveFileStaysALink) {
   EXPECT_TRUE(fs::is_symlink(save_file_name));
   EXPECT_TRUE(fs::is_symlink("work/next.ron"));
   EXPECT_EQ(leftovers(folder_), std::vector<std::string>{"work"});
+}
+
+// A link to a file whose name is as long as a name can be, in characters of two bytes: the
+// temporary beside it has a name within the limit too, cut where a character begins.
+TEST_F(SaveLoad, ASaveToAFileOfTheLongestNameWorks) {
+  std::string name = "x";
+  while (name.size() + 2 <= 255) name += "\xc3\xa9";  // é
+  ASSERT_EQ(name.size(), 255u);
+  write_file(name, "old");
+  fs::create_symlink(name, save_file_name);
+  faults::hold_next_rename();
+  auto saving = std::async(std::launch::async, [] { return run(save_task("new")); });
+  // Held, or the save has failed before it renamed.
+  bool held = false;
+  while (!held && saving.wait_for(0s) != std::future_status::ready)
+    held = faults::wait_for_held_rename(10ms);
+  std::vector<std::string> written = leftovers(folder_);
+  faults::release_rename();
+  const DemoMessage m = saving.get();
+  EXPECT_TRUE(std::holds_alternative<message::Saved>(m));
+  ASSERT_TRUE(held);
+  std::erase(written, name);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_LE(written[0].size(), 255u);
+  bool utf8 = true;
+  for (std::size_t at = 0; at < written[0].size();)
+    utf8 = utf8 && decode_utf8(written[0], at) != invalid_code_point;
+  EXPECT_TRUE(utf8) << written[0];
+  EXPECT_TRUE(fs::is_symlink(save_file_name));
+  EXPECT_EQ(read_file(name), "new");
+  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{name});
 }
 
 // A small valid script, and the same with one thing changed.
@@ -436,8 +521,8 @@ TEST_F(SaveLoad, ASaveFileOverTheBoundIsRefusedBeforeItIsRead) {
 // The memory of the process is limited, so that reading the file runs out of it: what the load
 // throws becomes its error.
 TEST_F(SaveLoad, ALoadThatRunsOutOfMemoryIsALoadError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
   write_file(save_file_name, std::string(96 << 20, ' '));
   const std::string output = in_child([] {
@@ -544,6 +629,57 @@ TEST_F(SaveLoad, ASaveFileThatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
   }
 }
 
+// The look at save.ron and its opening are two steps: a named pipe swapped in between them is
+// found once the file is open, and opening it does not wait for a writer.
+TEST_F(SaveLoad, ANamedPipeSwappedInAfterTheLookIsRefusedAtOnce) {
+  write_file(save_file_name, ScriptText{}.text());
+  faults::before_next_read_open(std::string(save_file_name), [] {
+    fs::remove(save_file_name);
+    ASSERT_EQ(::mkfifo("save.ron", 0600), 0);
+  });
+  ::testing::internal::CaptureStdout();
+  auto loading = std::async(std::launch::async, [] { return run(load_task()); });
+  if (loading.wait_for(5s) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits for a writer of the pipe";
+    const int writer = ::open("save.ron", O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(std::holds_alternative<message::LoadFailed>(loading.get()));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Load error: save.ron is a named pipe, not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(save_file_name));
+  faults::before_next_read_open({}, {});
+}
+
+// A load that the end of the program lets go of, and whose read returns after that, stops there:
+// it neither parses what it read nor prints, and hands nothing on.
+TEST_F(SaveLoad, ALoadLetGoOfAtTheEndNeitherParsesNorPrints) {
+  write_file(save_file_name, "(source: (nodes: [oops");  // a load would print its error
+  std::promise<void> reached, answer;
+  faults::before_next_read_open(std::string(save_file_name),
+                                [&reached, answered = answer.get_future().share()] {
+                                  reached.set_value();
+                                  answered.wait();
+                                });
+  const auto delivered = std::make_shared<std::promise<DemoMessage>>();
+  std::future<DemoMessage> result = delivered->get_future();
+  ::testing::internal::CaptureStdout();
+  {
+    ui::Executor executor(1, 1);
+    ui::Task<DemoMessage> task = load_task();
+    auto& step = std::get<ui::Task<DemoMessage>::Blocking>(task.steps().front());
+    ASSERT_TRUE(executor.spawn_blocking(
+        [work = std::move(step.work), delivered]() mutable { delivered->set_value(work()); },
+        step.at_exit));
+    reached.get_future().wait();
+    executor.shutdown();
+  }
+  answer.set_value();
+  const DemoMessage m = result.get();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::holds_alternative<message::LoadFailed>(m));
+}
+
 // Saves run side by side on the blocking workers. Whichever finishes first, save.ron ends up
 // holding the text of the save asked for last: a large save asked for first and a small one
 // after it, run in either order one after the other, and at once on two threads.
@@ -578,6 +714,26 @@ TEST_F(SaveLoad, TheSaveAskedForLastIsTheOneThatStays) {
     EXPECT_TRUE(read_file(save_file_name) == small) << "round " << round;
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
   }
+}
+
+// A save asked for before another, and finishing after it, still writes its text where save.ron
+// was made to lead in between: each text is in the file its save found.
+TEST_F(SaveLoad, ASaveOvertakenByOneToAnotherFileStillWritesItsOwn) {
+  fs::create_directory("a");
+  fs::create_directory("b");
+  write_file("a/script.ron", "old a");
+  write_file("b/script.ron", "old b");
+  fs::create_symlink("a/script.ron", save_file_name);
+  const SaveTicket earlier = next_save_ticket();
+  const SaveTicket later = next_save_ticket();
+  ASSERT_TRUE(save_animation_file("later", later));
+  fs::remove(save_file_name);
+  fs::create_symlink("b/script.ron", save_file_name);
+  ASSERT_TRUE(save_animation_file("earlier", earlier));
+  EXPECT_EQ(read_file("a/script.ron"), "later");
+  EXPECT_EQ(read_file("b/script.ron"), "earlier");
+  EXPECT_EQ(leftovers("a"), std::vector<std::string>{"script.ron"});
+  EXPECT_EQ(leftovers("b"), std::vector<std::string>{"script.ron"});
 }
 
 // A script that loads can be written longer than it was read (characters the writer escapes):

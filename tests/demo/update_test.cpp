@@ -210,7 +210,8 @@ const UpdateCase update_cases[] = {
            a.player.set_position(Duration::from_millis(1900));
            a.player.finish();
          },
-     .sends = {{just(message::TogglePause{}), none}, {just(message::TogglePause{}), none}},
+     .sends = {{just(message::TogglePause{}), {"Done ShaderChanged"}},
+               {just(message::TogglePause{}), none}},
      .check =
          [](App& a) {
            EXPECT_FALSE(a.player.is_paused());
@@ -219,11 +220,29 @@ const UpdateCase update_cases[] = {
          }},
     {.name = "TogglePauseMidTrackPausesAndResumesTheSameSong",
      .arrange = [](App& a) { a.send(message::Begin{}); },
-     .sends = {{just(message::TogglePause{}), none}, {just(message::TogglePause{}), none}},
+     .sends = {{just(message::TogglePause{}), refresh}, {just(message::TogglePause{}), none}},
      .check =
          [](App& a) {
            EXPECT_FALSE(a.player.is_paused());
            EXPECT_EQ(a.player.appended(), 1u);
+         }},
+    // The frame shown was played up to a frame before the track stopped; the pause shows the
+    // stopped place, which the refreshes while paused use.
+    {.name = "PausingAdvancesToThePlaceWhereTheTrackStopped",
+     .arrange =
+         [](App& a) {
+           a.send(message::Begin{});
+           a.play_at(Duration::from_secs(10));
+           a.player.set_position(at_10_1);
+         },
+     .sends = {{just(message::TogglePause{}), refresh},
+               {just(message::RefreshLiterals{}), none},
+               {just(message::Resized{1280, 720}), none}},
+     .check =
+         [](App& a) {
+           EXPECT_TRUE(a.player.is_paused());
+           EXPECT_EQ(a.demo.animated_editor.playback_time, at_10_1);
+           EXPECT_EQ(a.demo.scene.uniforms.time, 10.1f);
          }},
     {.name = "TogglePauseBeforeBeginLeavesTheTrackWaiting",
      .sends = {{just(message::TogglePause{}), none}, {just(message::Tick{}), none}},

@@ -63,9 +63,9 @@ TEST(WaylandSession, ShowsTheTitleBeginsOnAClickAndPlaysTheIntroUntilEscape) {
   keep(*intro, "wayland-intro.png");
 
   // Why the window is not a native Wayland one, said once.
-  const std::string out = program.out();
-  EXPECT_EQ(Program::count(out, "No native Wayland window ("), 1) << out;
-  EXPECT_NE(out.find("cannot present into the window's surface"), std::string::npos) << out;
+  const std::string logged = program.err();
+  EXPECT_EQ(Program::count(logged, "No native Wayland window ("), 1) << logged;
+  EXPECT_NE(logged.find("cannot present into the window's surface"), std::string::npos) << logged;
 
   seat_input("key Escape");
   EXPECT_EQ(program.wait_exit(30s), 0) << program.err();

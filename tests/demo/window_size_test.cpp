@@ -39,23 +39,14 @@ std::optional<ScreenSize> screen_size() {
   return size;
 }
 
+using testing::watched_application;
+
 void press(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
   e.key.keysym.sym = key;
   SDL_PushEvent(&e);
-}
-
-// The application, its update telling `state` where the state is whenever it runs.
-ui::Application<Demo, DemoMessage> watched_application(const BootAssets& assets,
-                                                       const Demo*& state) {
-  ui::Application<Demo, DemoMessage> app = application(assets);
-  app.update = [&state, update = app.update](Demo& demo, DemoMessage message) {
-    state = &demo;
-    return update(demo, std::move(message));
-  };
-  return app;
 }
 
 // The scene has the window's fit from the first frame on; and the title screen holds the track

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "platform/gpu/readback.hpp"
 
@@ -31,6 +32,13 @@ class XScreen {
     }
   };
   Place place_of(std::uint64_t window) const;
+  // The window and what a window manager put around it (its frame): the window's top-level
+  // ancestor, a child of the root window; the window itself where no window manager framed it.
+  Place frame_of(std::uint64_t window) const;
+  // A window manager manages the screen (it has said so on the root window).
+  bool managed() const;
+  // A window whose name is `name` anywhere below the root window, or 0.
+  std::uint64_t window_named(const std::string& name) const;
 
  private:
   void* display_ = nullptr;

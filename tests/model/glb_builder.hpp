@@ -20,7 +20,8 @@ struct Stream {
   std::vector<double> values;  // stored as component_type, element after element
 };
 
-struct GlbSpec {
+// What a test's binary glTF file holds: which parts and streams it has, and a last edit.
+struct GlbRecipe {
   bool mesh = true;
   bool primitive = true;
   std::optional<Stream> positions;
@@ -93,37 +94,37 @@ inline int add_stream(tinygltf::Model& m, std::vector<unsigned char>& bin, const
   return static_cast<int>(m.accessors.size() - 1);
 }
 
-inline std::vector<std::uint8_t> build_glb(const GlbSpec& spec) {
+inline std::vector<std::uint8_t> build_glb(const GlbRecipe& recipe) {
   tinygltf::Model m;
   m.asset.version = "2.0";
   std::vector<unsigned char> bin;
   tinygltf::Primitive p;
   p.mode = TINYGLTF_MODE_TRIANGLES;
-  if (spec.positions) p.attributes["POSITION"] = add_stream(m, bin, *spec.positions);
-  if (spec.normals) p.attributes["NORMAL"] = add_stream(m, bin, *spec.normals);
-  if (spec.colours) p.attributes["COLOR_0"] = add_stream(m, bin, *spec.colours);
-  if (spec.joints) p.attributes["JOINTS_0"] = add_stream(m, bin, *spec.joints);
-  if (spec.weights) p.attributes["WEIGHTS_0"] = add_stream(m, bin, *spec.weights);
-  if (spec.morph_target) {
+  if (recipe.positions) p.attributes["POSITION"] = add_stream(m, bin, *recipe.positions);
+  if (recipe.normals) p.attributes["NORMAL"] = add_stream(m, bin, *recipe.normals);
+  if (recipe.colours) p.attributes["COLOR_0"] = add_stream(m, bin, *recipe.colours);
+  if (recipe.joints) p.attributes["JOINTS_0"] = add_stream(m, bin, *recipe.joints);
+  if (recipe.weights) p.attributes["WEIGHTS_0"] = add_stream(m, bin, *recipe.weights);
+  if (recipe.morph_target) {
     std::map<std::string, int> target;
-    if (spec.morph_positions) target["POSITION"] = add_stream(m, bin, *spec.morph_positions);
-    if (spec.morph_normals) target["NORMAL"] = add_stream(m, bin, *spec.morph_normals);
+    if (recipe.morph_positions) target["POSITION"] = add_stream(m, bin, *recipe.morph_positions);
+    if (recipe.morph_normals) target["NORMAL"] = add_stream(m, bin, *recipe.morph_normals);
     p.targets.push_back(target);
   }
-  if (spec.indices) p.indices = add_stream(m, bin, *spec.indices);
-  if (spec.mesh) {
+  if (recipe.indices) p.indices = add_stream(m, bin, *recipe.indices);
+  if (recipe.mesh) {
     tinygltf::Mesh mesh;
-    if (spec.primitive) mesh.primitives.push_back(p);
+    if (recipe.primitive) mesh.primitives.push_back(p);
     m.meshes.push_back(mesh);
   }
-  if (spec.skin) {
+  if (recipe.skin) {
     tinygltf::Node joint;
     joint.name = "Joint";
     m.nodes.push_back(joint);
     tinygltf::Skin skin;
     skin.joints = {0};
-    if (spec.inverse_bind_matrices) {
-      skin.inverseBindMatrices = add_stream(m, bin, *spec.inverse_bind_matrices);
+    if (recipe.inverse_bind_matrices) {
+      skin.inverseBindMatrices = add_stream(m, bin, *recipe.inverse_bind_matrices);
     }
     m.skins.push_back(skin);
   }
@@ -132,7 +133,7 @@ inline std::vector<std::uint8_t> build_glb(const GlbSpec& spec) {
   tinygltf::Buffer buffer;
   buffer.data = bin;
   m.buffers.push_back(buffer);
-  if (spec.edit) spec.edit(m);
+  if (recipe.edit) recipe.edit(m);
 
   tinygltf::TinyGLTF writer;
   std::ostringstream out;
@@ -142,8 +143,8 @@ inline std::vector<std::uint8_t> build_glb(const GlbSpec& spec) {
 }
 
 // A complete file of `vertices` vertices (positions x = index) for every loader, 16-bit indices.
-inline GlbSpec complete_spec(int vertices = 3) {
-  GlbSpec spec;
+inline GlbRecipe complete_recipe(int vertices = 3) {
+  GlbRecipe recipe;
   Stream positions, normals, colours, joints, weights, morph_positions, morph_normals, indices;
   colours.type = TINYGLTF_TYPE_VEC4;
   colours.component_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
@@ -162,16 +163,16 @@ inline GlbSpec complete_spec(int vertices = 3) {
     morph_normals.values.insert(morph_normals.values.end(), {0, 0, 0});
     indices.values.push_back(vertices - 1 - i);
   }
-  spec.positions = positions;
-  spec.normals = normals;
-  spec.colours = colours;
-  spec.joints = joints;
-  spec.weights = weights;
-  spec.morph_target = true;
-  spec.morph_positions = morph_positions;
-  spec.morph_normals = morph_normals;
-  spec.indices = indices;
-  return spec;
+  recipe.positions = positions;
+  recipe.normals = normals;
+  recipe.colours = colours;
+  recipe.joints = joints;
+  recipe.weights = weights;
+  recipe.morph_target = true;
+  recipe.morph_positions = morph_positions;
+  recipe.morph_normals = morph_normals;
+  recipe.indices = indices;
+  return recipe;
 }
 
 }  // namespace glint::model::testing

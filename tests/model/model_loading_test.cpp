@@ -12,8 +12,8 @@ namespace glint::model {
 namespace {
 
 using testing::build_glb;
-using testing::complete_spec;
-using testing::GlbSpec;
+using testing::complete_recipe;
+using testing::GlbRecipe;
 using testing::Stream;
 
 constexpr int kFloat = TINYGLTF_COMPONENT_TYPE_FLOAT;
@@ -32,7 +32,7 @@ Stream colour_stream(int component_type, int type, std::vector<double> one_colou
 }
 
 TEST(ModelLoading, CompleteFileGivesEveryStreamInEveryLayout) {
-  const auto glb = build_glb(complete_spec(3));
+  const auto glb = build_glb(complete_recipe(3));
 
   const auto statics = load_static_model(glb);
   ASSERT_EQ(statics.vertices.size(), 3u);
@@ -60,9 +60,9 @@ TEST(ModelLoading, CompleteFileGivesEveryStreamInEveryLayout) {
 }
 
 TEST(ModelLoading, RgbByteColoursGetOpaqueAlphaAndKeepTheirRgb) {
-  GlbSpec spec = complete_spec(3);
-  spec.colours = colour_stream(kU8, TINYGLTF_TYPE_VEC3, {255, 128, 0}, 3);
-  const auto glb = build_glb(spec);
+  GlbRecipe recipe = complete_recipe(3);
+  recipe.colours = colour_stream(kU8, TINYGLTF_TYPE_VEC3, {255, 128, 0}, 3);
+  const auto glb = build_glb(recipe);
   const float half = 128.0f * 0.003921569f;
 
   const auto statics = load_static_model(glb);
@@ -87,10 +87,10 @@ TEST(ModelLoading, ColourAndWeightEncodingsConvert) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.component_type);
-    GlbSpec spec = complete_spec(3);
-    spec.colours = colour_stream(c.component_type, TINYGLTF_TYPE_VEC4, c.stored, 3);
-    spec.weights = colour_stream(c.component_type, TINYGLTF_TYPE_VEC4, c.stored, 3);
-    const auto glb = build_glb(spec);
+    GlbRecipe recipe = complete_recipe(3);
+    recipe.colours = colour_stream(c.component_type, TINYGLTF_TYPE_VEC4, c.stored, 3);
+    recipe.weights = colour_stream(c.component_type, TINYGLTF_TYPE_VEC4, c.stored, 3);
+    const auto glb = build_glb(recipe);
     EXPECT_EQ(load_static_model(glb).vertices[0].colour, c.expected);
     const auto skinned = load_skinned_model(glb).vertices[0];
     EXPECT_EQ(skinned.weights, c.expected);
@@ -99,14 +99,14 @@ TEST(ModelLoading, ColourAndWeightEncodingsConvert) {
 }
 
 TEST(ModelLoading, VerticesEndWithTheShortestStream) {
-  GlbSpec spec = complete_spec(5);
-  spec.normals->values.resize(3 * 3);  // three normals for five positions
-  const auto glb = build_glb(spec);
+  GlbRecipe recipe = complete_recipe(5);
+  recipe.normals->values.resize(3 * 3);  // three normals for five positions
+  const auto glb = build_glb(recipe);
   EXPECT_EQ(load_static_model(glb).vertices.size(), 3u);
   EXPECT_EQ(load_skinned_model(glb).vertices.size(), 3u);
   EXPECT_EQ(load_morph_model(glb).vertices.size(), 3u);
 
-  GlbSpec short_morph = complete_spec(5);
+  GlbRecipe short_morph = complete_recipe(5);
   short_morph.morph_normals->values.resize(2 * 3);
   EXPECT_EQ(load_morph_model(build_glb(short_morph)).vertices.size(), 2u);
   EXPECT_EQ(load_static_model(build_glb(short_morph)).vertices.size(), 5u);
@@ -115,8 +115,8 @@ TEST(ModelLoading, VerticesEndWithTheShortestStream) {
 // Later meshes, primitives and morph targets read positions where the first ones read normals
 // and normals where they read morph offsets, so taking any of them shows in the vertices.
 TEST(ModelLoading, OnlyTheFirstMeshPrimitiveAndMorphTargetAreRead) {
-  GlbSpec spec = complete_spec(3);
-  spec.edit = [](tinygltf::Model& m) {
+  GlbRecipe recipe = complete_recipe(3);
+  recipe.edit = [](tinygltf::Model& m) {
     tinygltf::Primitive other = m.meshes[0].primitives[0];
     std::swap(other.attributes["POSITION"], other.attributes["NORMAL"]);
     other.targets[0]["POSITION"] = m.meshes[0].primitives[0].attributes["POSITION"];
@@ -126,7 +126,7 @@ TEST(ModelLoading, OnlyTheFirstMeshPrimitiveAndMorphTargetAreRead) {
     later.primitives.push_back(other);
     m.meshes.push_back(later);
   };
-  const auto glb = build_glb(spec);
+  const auto glb = build_glb(recipe);
   const std::array<float, 3> position{2.0f, 0.5f, -0.25f};
   EXPECT_EQ(load_static_model(glb).vertices[2].position, position);
   EXPECT_EQ(load_skinned_model(glb).vertices[2].position, position);
@@ -136,16 +136,16 @@ TEST(ModelLoading, OnlyTheFirstMeshPrimitiveAndMorphTargetAreRead) {
 }
 
 TEST(ModelLoading, ElementsAreReadAtTheViewsStride) {
-  GlbSpec spec = complete_spec(3);
+  GlbRecipe recipe = complete_recipe(3);
   // The positions' view widened over the normals stored after them, read every 24 bytes: the
   // first and third position, then the second normal.
-  spec.edit = [](tinygltf::Model& m) {
+  recipe.edit = [](tinygltf::Model& m) {
     const tinygltf::Primitive& p = m.meshes[0].primitives[0];
     tinygltf::BufferView& view = m.bufferViews[m.accessors[p.attributes.at("POSITION")].bufferView];
     view.byteLength = 72;
     view.byteStride = 24;
   };
-  const auto model = load_static_model(build_glb(spec));
+  const auto model = load_static_model(build_glb(recipe));
   ASSERT_EQ(model.vertices.size(), 3u);
   EXPECT_EQ(model.vertices[0].position, (std::array<float, 3>{0.0f, 0.5f, -0.25f}));
   EXPECT_EQ(model.vertices[1].position, (std::array<float, 3>{2.0f, 0.5f, -0.25f}));
@@ -155,18 +155,18 @@ TEST(ModelLoading, ElementsAreReadAtTheViewsStride) {
 TEST(ModelLoading, IndicesOfEveryWidthWidenTo32Bits) {
   for (int component_type : {kU8, kU16, kU32}) {
     SCOPED_TRACE(component_type);
-    GlbSpec spec = complete_spec(3);
-    spec.indices->component_type = component_type;
-    spec.indices->values = {0, 2, 1, 2, 1, 0};
-    EXPECT_EQ(load_static_model(build_glb(spec)).indices,
+    GlbRecipe recipe = complete_recipe(3);
+    recipe.indices->component_type = component_type;
+    recipe.indices->values = {0, 2, 1, 2, 1, 0};
+    EXPECT_EQ(load_static_model(build_glb(recipe)).indices,
               (std::vector<std::uint32_t>{0, 2, 1, 2, 1, 0}));
   }
 }
 
 TEST(ModelLoadingDeathTest, SixteenBitJointsAreNotImplemented) {
-  GlbSpec spec = complete_spec(3);
-  spec.joints->component_type = kU16;
-  const auto glb = build_glb(spec);
+  GlbRecipe recipe = complete_recipe(3);
+  recipe.joints->component_type = kU16;
+  const auto glb = build_glb(recipe);
   EXPECT_DEATH(load_skinned_model(glb), "^not yet implemented\n$");
 }
 
@@ -177,37 +177,37 @@ TEST(ModelLoadingDeathTest, EachMissingPieceAbortsWithItsMessage) {
   const Loader morph = [](auto b) { load_morph_model(b); };
   struct Case {
     const char* message;
-    std::function<void(GlbSpec&)> remove;
+    std::function<void(GlbRecipe&)> remove;
     std::vector<Loader> loaders;
   };
   const std::vector<Case> cases = {
-      {"No mesh in GLTF file!", [](GlbSpec& s) { s.mesh = false; }, {statics, skinned, morph}},
+      {"No mesh in GLTF file!", [](GlbRecipe& s) { s.mesh = false; }, {statics, skinned, morph}},
       {"Mesh does not have any primitives!",
-       [](GlbSpec& s) { s.primitive = false; },
+       [](GlbRecipe& s) { s.primitive = false; },
        {statics, skinned, morph}},
       {"No position field on mesh!",
-       [](GlbSpec& s) { s.positions.reset(); },
+       [](GlbRecipe& s) { s.positions.reset(); },
        {statics, skinned, morph}},
       {"No normal field on mesh!",
-       [](GlbSpec& s) { s.normals.reset(); },
+       [](GlbRecipe& s) { s.normals.reset(); },
        {statics, skinned, morph}},
       {"No vertex colour field on mesh!",
-       [](GlbSpec& s) { s.colours.reset(); },
+       [](GlbRecipe& s) { s.colours.reset(); },
        {statics, skinned, morph}},
-      {"No joints on mesh!", [](GlbSpec& s) { s.joints.reset(); }, {skinned}},
-      {"No weights on mesh!", [](GlbSpec& s) { s.weights.reset(); }, {skinned}},
-      {"No morph target on mesh!", [](GlbSpec& s) { s.morph_target = false; }, {morph}},
-      {"No positions on morph target!", [](GlbSpec& s) { s.morph_positions.reset(); }, {morph}},
-      {"No normals on morph target!", [](GlbSpec& s) { s.morph_normals.reset(); }, {morph}},
+      {"No joints on mesh!", [](GlbRecipe& s) { s.joints.reset(); }, {skinned}},
+      {"No weights on mesh!", [](GlbRecipe& s) { s.weights.reset(); }, {skinned}},
+      {"No morph target on mesh!", [](GlbRecipe& s) { s.morph_target = false; }, {morph}},
+      {"No positions on morph target!", [](GlbRecipe& s) { s.morph_positions.reset(); }, {morph}},
+      {"No normals on morph target!", [](GlbRecipe& s) { s.morph_normals.reset(); }, {morph}},
       {"No vertex indices on mesh!",
-       [](GlbSpec& s) { s.indices.reset(); },
+       [](GlbRecipe& s) { s.indices.reset(); },
        {statics, skinned, morph}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    GlbSpec spec = complete_spec(3);
-    c.remove(spec);
-    const auto glb = build_glb(spec);
+    GlbRecipe recipe = complete_recipe(3);
+    c.remove(recipe);
+    const auto glb = build_glb(recipe);
     for (const Loader& load : c.loaders) {
       EXPECT_DEATH(load(glb), std::string("^") + c.message + "\n$");
     }
@@ -215,13 +215,13 @@ TEST(ModelLoadingDeathTest, EachMissingPieceAbortsWithItsMessage) {
 }
 
 TEST(ModelLoadingDeathTest, ConditionsAreTestedInOrder) {
-  GlbSpec spec = complete_spec(3);
-  spec.normals.reset();
-  spec.indices.reset();
-  spec.joints->component_type = kU16;
-  EXPECT_DEATH(load_skinned_model(build_glb(spec)), "^No normal field on mesh!\n$");
+  GlbRecipe recipe = complete_recipe(3);
+  recipe.normals.reset();
+  recipe.indices.reset();
+  recipe.joints->component_type = kU16;
+  EXPECT_DEATH(load_skinned_model(build_glb(recipe)), "^No normal field on mesh!\n$");
 
-  GlbSpec joints_first = complete_spec(3);
+  GlbRecipe joints_first = complete_recipe(3);
   joints_first.joints->component_type = kU16;
   joints_first.weights.reset();
   EXPECT_DEATH(load_skinned_model(build_glb(joints_first)), "^not yet implemented\n$");
@@ -233,7 +233,7 @@ TEST(ModelLoadingDeathTest, DamagedFilesAreInvalid) {
   EXPECT_DEATH(load_bind_positions(std::span<const std::uint8_t>{}), "^Invalid GLTF file!");
 
   // The positions claim more elements than their buffer holds.
-  auto glb = build_glb(complete_spec(3));
+  auto glb = build_glb(complete_recipe(3));
   const std::string json(glb.begin(), glb.end());
   const std::string count = "\"count\":3";
   const auto at = json.find(count);
@@ -247,8 +247,8 @@ TEST(ModelLoadingDeathTest, DamagedFilesAreInvalid) {
 TEST(ModelLoadingDeathTest, SparsePositionsAreRefusedNotMissing) {
   for (const bool with_view : {false, true}) {
     SCOPED_TRACE(with_view);
-    GlbSpec spec = complete_spec(3);
-    spec.edit = [with_view](tinygltf::Model& m) {
+    GlbRecipe recipe = complete_recipe(3);
+    recipe.edit = [with_view](tinygltf::Model& m) {
       const tinygltf::Primitive& p = m.meshes[0].primitives[0];
       tinygltf::Accessor& positions = m.accessors[p.attributes.at("POSITION")];
       if (!with_view) positions.bufferView = -1;
@@ -258,7 +258,7 @@ TEST(ModelLoadingDeathTest, SparsePositionsAreRefusedNotMissing) {
       positions.sparse.indices.componentType = kU16;
       positions.sparse.values.bufferView = m.accessors[p.attributes.at("NORMAL")].bufferView;
     };
-    EXPECT_DEATH(load_static_model(build_glb(spec)),
+    EXPECT_DEATH(load_static_model(build_glb(recipe)),
                  "^Invalid GLTF file!: accessor 0 is sparse\n$");
   }
 }
@@ -274,11 +274,11 @@ Stream bind_matrices(int count) {
 }
 
 TEST(BindPositions, AreTheTranslationsOfTheFirstSevenMatrices) {
-  GlbSpec spec = complete_spec(3);
-  spec.skin = true;
-  spec.inverse_bind_matrices = bind_matrices(8);
+  GlbRecipe recipe = complete_recipe(3);
+  recipe.skin = true;
+  recipe.inverse_bind_matrices = bind_matrices(8);
   // A later skin whose matrices start one further on.
-  spec.edit = [](tinygltf::Model& m) {
+  recipe.edit = [](tinygltf::Model& m) {
     tinygltf::Accessor shifted = m.accessors[m.skins[0].inverseBindMatrices];
     shifted.byteOffset += 64;
     shifted.count = 7;
@@ -287,21 +287,21 @@ TEST(BindPositions, AreTheTranslationsOfTheFirstSevenMatrices) {
     later.inverseBindMatrices = static_cast<int>(m.accessors.size() - 1);
     m.skins.push_back(later);
   };
-  const BindPositions positions = load_bind_positions(build_glb(spec));
+  const BindPositions positions = load_bind_positions(build_glb(recipe));
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(positions[i], (std::array<float, 2>{0.5f * i, -0.25f * i})) << i;
   }
 }
 
 TEST(BindPositionsDeathTest, MissingSkinDataAborts) {
-  GlbSpec no_skin = complete_spec(3);
+  GlbRecipe no_skin = complete_recipe(3);
   EXPECT_DEATH(load_bind_positions(build_glb(no_skin)), "^No skins in this GLTF!\n$");
 
-  GlbSpec no_matrices = complete_spec(3);
+  GlbRecipe no_matrices = complete_recipe(3);
   no_matrices.skin = true;
   EXPECT_DEATH(load_bind_positions(build_glb(no_matrices)), "^No inverse bind matrices!\n$");
 
-  GlbSpec six = complete_spec(3);
+  GlbRecipe six = complete_recipe(3);
   six.skin = true;
   six.inverse_bind_matrices = bind_matrices(6);
   EXPECT_DEATH(load_bind_positions(build_glb(six)), "^Missing value");

@@ -76,9 +76,9 @@ void draw(Image& image, const Cell& cell, const Mesh& mesh, const View& view,
     const auto c = base(v);
     const float diffuse = std::max(0.0f, dot(n, light));
     const Vec3 h = normalise(light + Vec3{0, 0, 1});
-    const float spec = std::pow(std::max(0.0f, dot(n, h)), 40.0f) * 0.35f;
+    const float specular = std::pow(std::max(0.0f, dot(n, h)), 40.0f) * 0.35f;
     std::array<float, 3> lit;
-    for (int k = 0; k < 3; ++k) lit[k] = c[k] * (0.18f + 0.82f * diffuse) + spec;
+    for (int k = 0; k < 3; ++k) lit[k] = c[k] * (0.18f + 0.82f * diffuse) + specular;
     s.push_back({cell.x0 + (w.x - cell.left) * scale,
                  cell.y0 + cell.size - (w.y - cell.bottom) * scale, w.z, lit});
   }
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   const Mesh character = make_character();
   std::vector<SkinJoint> joints;
   std::vector<Vec3> inverse_binds;
-  for (const JointSpec& j : kCharacterJoints) {
+  for (const CharacterJoint& j : kCharacterJoints) {
     joints.push_back({j.name, j.inverse_bind_translation * -1.0f});
     inverse_binds.push_back(j.inverse_bind_translation);
   }

@@ -134,11 +134,11 @@ void add_slab(Mesh& mesh, const PlanDistance& distance, float centre_u, float ce
   const auto model = [](float u, float height, float v) { return Vec3{u, height, -v}; };
 
   // Rings from the bottom of the wall up over the rounded edge to the edge of the top.
-  struct RingSpec {
+  struct Ring {
     float inset, height, normal_up;
     int part;
   };
-  std::vector<RingSpec> rings;
+  std::vector<Ring> rings;
   rings.push_back({0, p.base, 0, 0});
   for (int k = 0; k <= p.bevel_rings; ++k) {
     const float phi = 0.5f * kPi * static_cast<float>(k) / static_cast<float>(p.bevel_rings);
@@ -150,17 +150,17 @@ void add_slab(Mesh& mesh, const PlanDistance& distance, float centre_u, float ce
   const int n = p.sides;
   std::vector<std::uint32_t> starts;
   std::vector<std::array<float, 2>> top_edge(n);
-  for (const RingSpec& spec : rings) {
+  for (const Ring& ring : rings) {
     starts.push_back(static_cast<std::uint32_t>(mesh.vertices.size()));
-    const float side = std::sqrt(std::max(0.0f, 1 - spec.normal_up * spec.normal_up));
+    const float side = std::sqrt(std::max(0.0f, 1 - ring.normal_up * ring.normal_up));
     for (int i = 0; i <= n; ++i) {
       const float a = 2 * kPi * static_cast<float>(i % n) / static_cast<float>(n);
-      const auto at = along_ray(a, -spec.inset);
+      const auto at = along_ray(a, -ring.inset);
       const auto g = gradient(at[0], at[1]);
       Vertex v;
-      v.position = model(at[0], spec.height, at[1]);
-      v.normal = normalise(model(g[0] * side, spec.normal_up, g[1] * side));
-      paint(v, spec.part);
+      v.position = model(at[0], ring.height, at[1]);
+      v.normal = normalise(model(g[0] * side, ring.normal_up, g[1] * side));
+      paint(v, ring.part);
       mesh.add(v);
       if (i < n) top_edge[i] = at;
     }

@@ -14,11 +14,11 @@ inline constexpr float kPlateTop = 0.175f;
 
 // The character's skin joints, in skin order, with the translations of their inverse bind
 // matrices (the joints are unrotated, so each joint sits at minus its translation).
-struct JointSpec {
+struct CharacterJoint {
   const char* name;
   Vec3 inverse_bind_translation;
 };
-inline const JointSpec kCharacterJoints[7] = {
+inline const CharacterJoint kCharacterJoints[7] = {
     {"Root", {1.0f, 0.0f, 0.0f}},
     {"Back Foot Right", {2.0f, 0.0f, 0.0f}},
     {"Tail", {2.83849f, -1.01327f, 0.0f}},

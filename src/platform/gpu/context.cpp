@@ -2,10 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -137,24 +133,6 @@ class CreationNotes {
   std::string* outer_;
 };
 
-// Only under AddressSanitizer's leak check: the driver libraries that Dawn's back ends load and
-// unload again stay loaded until the process ends. Mesa keeps some memory for the life of a
-// library, held by the library's statics: lavapipe (the Vulkan driver for the CPU) what its CPU
-// topology probe found (on AMD Zen processors, a block of L3 cache masks from realloc), its EGL the
-// state of each display it has initialised (the software rasteriser's screen, the connection to the
-// X or Wayland server). The Vulkan loader unloads lavapipe once Dawn has turned its adapter down,
-// and Dawn unloads glvnd's libEGL, which unloads Mesa's EGL, with its OpenGL back ends; a block
-// that only an unloaded library pointed to is reported as leaked, from a module no longer there to
-// be named or suppressed. Kept loaded, the libraries still hold what they keep when the check runs.
-void keep_driver_libraries_loaded() {
-#if defined(__SANITIZE_ADDRESS__)
-  static const bool vulkan = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-  static const bool egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-  (void)vulkan;
-  (void)egl;
-#endif
-}
-
 struct Candidate {
   WGPUBackendType backend;
   WGPUFeatureLevel level;
@@ -183,6 +161,248 @@ void wait_on(WGPUInstance instance, WGPUFuture future) {
   if (status != WGPUWaitStatus::Success || info.completed == 0) {
     fatal("GPU operation did not complete");
   }
+}
+
+// The instance, with the library's messages going to the log and futures waited for with a
+// timeout.
+Instance create_instance() {
+  WGPUDawnInstanceDescriptor dawn_options{.loggingCallbackInfo = {.callback = log_dawn_message}};
+  WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
+  WGPUInstanceDescriptor instance_descriptor{.nextInChain = dawn_options.chain(),
+                                             .requiredFeatureCount = 1,
+                                             .requiredFeatures = instance_features};
+  return Instance(wgpuCreateInstance(&instance_descriptor));
+}
+
+// Why the OpenGL back ends cannot take the window, or nothing. They make their EGL display for
+// the platform EGL_PLATFORM names and hand it the window; Mesa's EGL crashes on a window of
+// another display server.
+std::string egl_platform_mismatch(const NativeWindow& window) {
+  const char* platform = std::getenv("EGL_PLATFORM");
+  const std::string_view window_platform =
+      std::holds_alternative<XlibWindow>(window) ? "x11" : "wayland";
+  if (platform != nullptr && std::string_view(platform) == "surfaceless") {
+    spdlog::warn("EGL_PLATFORM=surfaceless: the OpenGL back ends cannot present into a window");
+  } else if (platform != nullptr && *platform != '\0' && platform != window_platform) {
+    return fmt::format("EGL_PLATFORM={} is not the window's platform ({})", platform,
+                       window_platform);
+  }
+  return {};
+}
+
+// The surface of an X11 window or a Wayland surface, not yet configured; null when the library
+// makes none.
+Surface create_window_surface(WGPUInstance instance, const NativeWindow& window) {
+  // The chained source lives until the surface is made.
+  WGPUSurfaceSourceXlibWindow xlib{};
+  WGPUSurfaceSourceWaylandSurface wayland{};
+  WGPUChainedStruct* source = nullptr;
+  if (const auto* x = std::get_if<XlibWindow>(&window)) {
+    xlib = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
+            .display = x->display,
+            .window = x->window};
+    source = &xlib.chain;
+  } else {
+    const auto& w = std::get<WaylandSurface>(window);
+    wayland = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceWaylandSurface},
+               .display = w.display,
+               .surface = w.surface};
+    source = &wayland.chain;
+  }
+  WGPUSurfaceDescriptor surface_descriptor{.nextInChain = source,
+                                           .label = to_wgpu("Window Surface")};
+  return Surface(wgpuInstanceCreateSurface(instance, &surface_descriptor));
+}
+
+// Why a back end is passed over, and what the library said while it was tried.
+struct PassedOver {
+  std::string reason;
+  std::string said;
+};
+
+// What a back end that works gives the context.
+struct BackEnd {
+  Adapter adapter;
+  Device device;
+  std::string description;  // the adapter's device and description
+  WGPULimits limits{};      // the device's, unchained
+  WGPUCompatibilityModeLimits compatibility_limits{};
+  std::vector<WGPUFeatureName> features;
+};
+
+// What a back end is tried with: the instance, the window's surface (or none) and what the
+// library said of it, why the OpenGL back ends cannot take the window (or nothing), the device's
+// label and the log of its uncaptured errors; and the library's notes since the last look.
+struct Attempt {
+  WGPUInstance instance;
+  WGPUSurface surface;
+  std::string_view surface_notes;
+  std::string_view egl_mismatch;
+  std::string_view device_label;
+  const std::shared_ptr<ErrorLog>& errors;
+  CreationNotes& notes;
+
+  Err<PassedOver> passed_over(std::string reason, std::string_view said = {}) const {
+    return Err(PassedOver{std::move(reason), joined(std::string(said), notes.take())});
+  }
+};
+
+// The candidate's adapter, compatible with the surface when there is one.
+Result<Adapter, PassedOver> request_adapter(const Attempt& attempt, const Candidate& candidate) {
+  WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
+                                            .backendType = candidate.backend,
+                                            .compatibleSurface = attempt.surface};
+  AdapterReply reply;
+  WGPURequestAdapterCallbackInfo callback{
+      .mode = WGPUCallbackMode::WaitAnyOnly,
+      .callback =
+          [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
+             void* reply, void*) {
+            auto* r = static_cast<AdapterReply*>(reply);
+            r->status = status;
+            r->adapter = adapter;
+            r->message = from_wgpu(message);
+          },
+      .userdata1 = &reply};
+  wait_on(attempt.instance,
+          wgpuInstanceRequestAdapter(attempt.instance, &adapter_options, callback));
+  Adapter adapter(reply.adapter);
+  if (reply.status != WGPURequestAdapterStatus::Success || !adapter) {
+    return attempt.passed_over("no adapter", reply.message);
+  }
+  return adapter;
+}
+
+// The adapter's device and description, where it is of the candidate's back end.
+Result<std::string, PassedOver> adapter_description(const Attempt& attempt, WGPUAdapter adapter,
+                                                    const Candidate& candidate) {
+  WGPUAdapterInfo info{};
+  if (wgpuAdapterGetInfo(adapter, &info) != WGPUStatus::Success) {
+    return attempt.passed_over("no adapter information");
+  }
+  const WGPUBackendType actual_backend = info.backendType;
+  std::string description =
+      fmt::format("{} ({})", from_wgpu(info.device), from_wgpu(info.description));
+  wgpuAdapterInfoFreeMembers(info);
+  if (actual_backend != candidate.backend) {
+    return attempt.passed_over(
+        fmt::format("the adapter offered is {}", backend_name(actual_backend)));
+  }
+  return description;
+}
+
+// Whether the adapter offers a format for the surface. An adapter may be offered for a surface it
+// cannot present into (one whose kind the library does not support, or one on another display
+// than the adapter's): it then offers none.
+bool presents_into(WGPUSurface surface, WGPUAdapter adapter) {
+  WGPUSurfaceCapabilities capabilities{};
+  const bool presents =
+      wgpuSurfaceGetCapabilities(surface, adapter, &capabilities) == WGPUStatus::Success &&
+      capabilities.formatCount > 0;
+  wgpuSurfaceCapabilitiesFreeMembers(capabilities);
+  return presents;
+}
+
+// The adapter's own limits, with the compatibility limits where it reports them (`chained`).
+struct AdapterLimits {
+  WGPULimits limits{};
+  WGPUCompatibilityModeLimits compatibility{};
+  bool chained = false;
+};
+Result<AdapterLimits, PassedOver> adapter_limits(const Attempt& attempt, WGPUAdapter adapter) {
+  AdapterLimits out;
+  out.limits.nextInChain = &out.compatibility.chain;
+  out.chained = wgpuAdapterGetLimits(adapter, &out.limits) == WGPUStatus::Success;
+  if (!out.chained) {
+    out.compatibility = {};
+    out.limits = WGPULimits{};
+    if (wgpuAdapterGetLimits(adapter, &out.limits) != WGPUStatus::Success) {
+      return attempt.passed_over("no adapter limits");
+    }
+  }
+  out.limits.nextInChain = nullptr;
+  return out;
+}
+
+std::vector<WGPUFeatureName> adapter_features(WGPUAdapter adapter) {
+  WGPUSupportedFeatures supported{};
+  wgpuAdapterGetFeatures(adapter, &supported);
+  std::vector<WGPUFeatureName> features(supported.features,
+                                        supported.features + supported.featureCount);
+  wgpuSupportedFeaturesFreeMembers(supported);
+  return features;
+}
+
+// A device with the adapter's limits and the features given, its uncaptured errors and its loss
+// going to the error log, the library's messages to the log.
+Result<Device, PassedOver> request_device(const Attempt& attempt, WGPUAdapter adapter,
+                                          AdapterLimits limits,
+                                          const std::vector<WGPUFeatureName>& features) {
+  limits.limits.nextInChain = limits.chained ? &limits.compatibility.chain : nullptr;
+  auto* log_holder = new std::shared_ptr<ErrorLog>(attempt.errors);
+  WGPUDeviceDescriptor device_descriptor{
+      .label = to_wgpu(attempt.device_label),
+      .requiredFeatureCount = features.size(),
+      .requiredFeatures = features.data(),
+      .requiredLimits = &limits.limits,
+      .defaultQueue = {.label = to_wgpu("Glint Queue")},
+      .deviceLostCallbackInfo = {.mode = WGPUCallbackMode::AllowSpontaneous,
+                                 .callback = on_device_lost,
+                                 .userdata1 = log_holder},
+      .uncapturedErrorCallbackInfo = {.callback = on_uncaptured_error,
+                                      .userdata1 = attempt.errors.get()}};
+  DeviceReply reply;
+  WGPURequestDeviceCallbackInfo callback{.mode = WGPUCallbackMode::WaitAnyOnly,
+                                         .callback =
+                                             [](WGPURequestDeviceStatus status, WGPUDevice device,
+                                                WGPUStringView message, void* reply, void*) {
+                                               auto* r = static_cast<DeviceReply*>(reply);
+                                               r->status = status;
+                                               r->device = device;
+                                               r->message = from_wgpu(message);
+                                             },
+                                         .userdata1 = &reply};
+  wait_on(attempt.instance, wgpuAdapterRequestDevice(adapter, &device_descriptor, callback));
+  Device device(reply.device);
+  if (reply.status != WGPURequestDeviceStatus::Success || !device) {
+    return attempt.passed_over("no device", reply.message);
+  }
+  wgpuDeviceSetLoggingCallback(device.get(), {.callback = log_dawn_message});
+  return device;
+}
+
+// The candidate's adapter and device, or why it is passed over.
+Result<BackEnd, PassedOver> try_back_end(const Attempt& attempt, const Candidate& candidate) {
+  if (!attempt.egl_mismatch.empty() && candidate.backend != WGPUBackendType::Vulkan) {
+    return attempt.passed_over(std::string(attempt.egl_mismatch));
+  }
+  BackEnd made;
+  auto adapter = request_adapter(attempt, candidate);
+  if (!adapter) return Err(std::move(adapter).error());
+  made.adapter = std::move(adapter).value();
+  auto description = adapter_description(attempt, made.adapter.get(), candidate);
+  if (!description) return Err(std::move(description).error());
+  made.description = std::move(description).value();
+  if (attempt.surface != nullptr && !presents_into(attempt.surface, made.adapter.get())) {
+    return attempt.passed_over("the adapter cannot present into the window's surface",
+                               attempt.surface_notes);
+  }
+  auto limits = adapter_limits(attempt, made.adapter.get());
+  if (!limits) return Err(std::move(limits).error());
+  made.features = adapter_features(made.adapter.get());
+  auto device = request_device(attempt, made.adapter.get(), *limits, made.features);
+  if (!device) return Err(std::move(device).error());
+  made.device = std::move(device).value();
+
+  // The limits the device was made with, as it reports them; those asked for where it does not.
+  made.limits.nextInChain = &made.compatibility_limits.chain;
+  if (wgpuDeviceGetLimits(made.device.get(), &made.limits) != WGPUStatus::Success) {
+    made.compatibility_limits = limits->compatibility;
+    made.limits = limits->limits;
+  }
+  made.limits.nextInChain = nullptr;
+  made.compatibility_limits.chain.next = nullptr;
+  return made;
 }
 
 }  // namespace
@@ -218,190 +438,54 @@ Result<std::shared_ptr<Context>, std::string> Context::create(const ContextOptio
   Context& context = *made;
   context.errors_ = std::make_shared<ErrorLog>();
 
-  keep_driver_libraries_loaded();
   CreationNotes notes;
-  WGPUDawnInstanceDescriptor dawn_options{.loggingCallbackInfo = {.callback = log_dawn_message}};
-  WGPUInstanceFeatureName instance_features[] = {WGPUInstanceFeatureName::TimedWaitAny};
-  WGPUInstanceDescriptor instance_descriptor{.nextInChain = dawn_options.chain(),
-                                             .requiredFeatureCount = 1,
-                                             .requiredFeatures = instance_features};
-  context.instance_.reset(wgpuCreateInstance(&instance_descriptor));
+  context.instance_ = create_instance();
   if (!context.instance_) return Err(std::string("could not create the WebGPU instance"));
   WGPUInstance instance = context.instance_.get();
 
-  std::string egl_mismatch;  // why the OpenGL back ends cannot take the window
+  std::string egl_mismatch;
   if (options.window) {
-    // The OpenGL back ends make their EGL display for the platform EGL_PLATFORM names and hand
-    // it the window; Mesa's EGL crashes on a window of another display server.
-    const char* platform = std::getenv("EGL_PLATFORM");
-    const std::string_view window_platform =
-        std::holds_alternative<XlibWindow>(*options.window) ? "x11" : "wayland";
-    if (platform != nullptr && std::string_view(platform) == "surfaceless") {
-      spdlog::warn("EGL_PLATFORM=surfaceless: the OpenGL back ends cannot present into a window");
-    } else if (platform != nullptr && *platform != '\0' && platform != window_platform) {
-      egl_mismatch = fmt::format("EGL_PLATFORM={} is not the window's platform ({})", platform,
-                                 window_platform);
-    }
-    // The chained source lives until the surface is made.
-    WGPUSurfaceSourceXlibWindow xlib{};
-    WGPUSurfaceSourceWaylandSurface wayland{};
-    WGPUChainedStruct* source = nullptr;
-    if (const auto* x = std::get_if<XlibWindow>(&*options.window)) {
-      xlib = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceXlibWindow},
-              .display = x->display,
-              .window = x->window};
-      source = &xlib.chain;
-    } else {
-      const auto& w = std::get<WaylandSurface>(*options.window);
-      wayland = {.chain = {.next = nullptr, .sType = WGPUSType::SurfaceSourceWaylandSurface},
-                 .display = w.display,
-                 .surface = w.surface};
-      source = &wayland.chain;
-    }
-    WGPUSurfaceDescriptor surface_descriptor{.nextInChain = source,
-                                             .label = to_wgpu("Window Surface")};
-    context.surface_.reset(wgpuInstanceCreateSurface(instance, &surface_descriptor));
+    egl_mismatch = egl_platform_mismatch(*options.window);
+    context.surface_ = create_window_surface(instance, *options.window);
     if (!context.surface_) return Err(std::string("could not create a surface for the window"));
   }
   // What the library said of the surface (a kind it cannot present into) explains why no adapter
   // presents there.
   const std::string surface_notes = notes.take();
+  const Attempt attempt{.instance = instance,
+                        .surface = context.surface_.get(),
+                        .surface_notes = surface_notes,
+                        .egl_mismatch = egl_mismatch,
+                        .device_label = options.device_label,
+                        .errors = context.errors_,
+                        .notes = notes};
 
   std::string failures;
   bool tried = false;
   for (const Candidate& candidate : kCandidates) {
     if (options.backend && *options.backend != candidate.backend) continue;
     tried = true;
-    std::string_view name = backend_name(candidate.backend);
     notes.take();
-    // A back end passed over: why, with what the library said while it was tried.
-    const auto pass_over = [&](std::string_view reason, std::string_view said) {
-      std::string text(reason);
-      if (!said.empty()) text += fmt::format(" ({})", said);
-      spdlog::debug("GPU: the {} back end is passed over: {}", name, text);
-      failures += fmt::format("{}: {}; ", name, text);
-    };
-    if (!egl_mismatch.empty() && candidate.backend != WGPUBackendType::Vulkan) {
-      pass_over(egl_mismatch, notes.take());
+    auto back_end = try_back_end(attempt, candidate);
+    if (!back_end) {
+      const PassedOver& passed = back_end.error();
+      std::string text = passed.reason;
+      if (!passed.said.empty()) text += fmt::format(" ({})", passed.said);
+      spdlog::debug("GPU: the {} back end is passed over: {}", backend_name(candidate.backend),
+                    text);
+      failures += fmt::format("{}: {}; ", backend_name(candidate.backend), text);
       continue;
     }
-    WGPURequestAdapterOptions adapter_options{.featureLevel = candidate.level,
-                                              .backendType = candidate.backend,
-                                              .compatibleSurface = context.surface_.get()};
-    AdapterReply adapter_reply;
-    WGPURequestAdapterCallbackInfo adapter_callback{
-        .mode = WGPUCallbackMode::WaitAnyOnly,
-        .callback =
-            [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
-               void* reply, void*) {
-              auto* r = static_cast<AdapterReply*>(reply);
-              r->status = status;
-              r->adapter = adapter;
-              r->message = from_wgpu(message);
-            },
-        .userdata1 = &adapter_reply};
-    wait_on(instance, wgpuInstanceRequestAdapter(instance, &adapter_options, adapter_callback));
-    Adapter adapter(adapter_reply.adapter);
-    if (adapter_reply.status != WGPURequestAdapterStatus::Success || !adapter) {
-      pass_over("no adapter", joined(adapter_reply.message, notes.take()));
-      continue;
-    }
-
-    WGPUAdapterInfo info{};
-    if (wgpuAdapterGetInfo(adapter.get(), &info) != WGPUStatus::Success) {
-      pass_over("no adapter information", notes.take());
-      continue;
-    }
-    WGPUBackendType actual_backend = info.backendType;
-    std::string description =
-        fmt::format("{} ({})", from_wgpu(info.device), from_wgpu(info.description));
-    wgpuAdapterInfoFreeMembers(info);
-    if (actual_backend != candidate.backend) {
-      pass_over(fmt::format("the adapter offered is {}", backend_name(actual_backend)),
-                notes.take());
-      continue;
-    }
-    // An adapter may be offered for a surface it cannot present into (one whose kind the library
-    // does not support, or one on another display than the adapter's): it then offers no format.
-    if (context.surface_) {
-      WGPUSurfaceCapabilities capabilities{};
-      const bool presents = wgpuSurfaceGetCapabilities(context.surface_.get(), adapter.get(),
-                                                       &capabilities) == WGPUStatus::Success &&
-                            capabilities.formatCount > 0;
-      wgpuSurfaceCapabilitiesFreeMembers(capabilities);
-      if (!presents) {
-        pass_over("the adapter cannot present into the window's surface",
-                  joined(surface_notes, notes.take()));
-        continue;
-      }
-    }
-
-    // The adapter's own limits, with the compatibility limits chained when it reports them.
-    WGPUCompatibilityModeLimits compatibility{};
-    WGPULimits limits{.nextInChain = &compatibility.chain};
-    if (wgpuAdapterGetLimits(adapter.get(), &limits) != WGPUStatus::Success) {
-      compatibility = {};
-      limits = WGPULimits{};
-      if (wgpuAdapterGetLimits(adapter.get(), &limits) != WGPUStatus::Success) {
-        pass_over("no adapter limits", notes.take());
-        continue;
-      }
-    }
-
-    WGPUSupportedFeatures supported{};
-    wgpuAdapterGetFeatures(adapter.get(), &supported);
-    std::vector<WGPUFeatureName> features(supported.features,
-                                          supported.features + supported.featureCount);
-    wgpuSupportedFeaturesFreeMembers(supported);
-
-    auto* log_holder = new std::shared_ptr<ErrorLog>(context.errors_);
-    WGPUDeviceDescriptor device_descriptor{
-        .label = to_wgpu(options.device_label),
-        .requiredFeatureCount = features.size(),
-        .requiredFeatures = features.data(),
-        .requiredLimits = &limits,
-        .defaultQueue = {.label = to_wgpu("Glint Queue")},
-        .deviceLostCallbackInfo = {.mode = WGPUCallbackMode::AllowSpontaneous,
-                                   .callback = on_device_lost,
-                                   .userdata1 = log_holder},
-        .uncapturedErrorCallbackInfo = {.callback = on_uncaptured_error,
-                                        .userdata1 = context.errors_.get()}};
-    DeviceReply device_reply;
-    WGPURequestDeviceCallbackInfo device_callback{
-        .mode = WGPUCallbackMode::WaitAnyOnly,
-        .callback =
-            [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-               void* reply, void*) {
-              auto* r = static_cast<DeviceReply*>(reply);
-              r->status = status;
-              r->device = device;
-              r->message = from_wgpu(message);
-            },
-        .userdata1 = &device_reply};
-    wait_on(instance, wgpuAdapterRequestDevice(adapter.get(), &device_descriptor, device_callback));
-    Device device(device_reply.device);
-    if (device_reply.status != WGPURequestDeviceStatus::Success || !device) {
-      pass_over("no device", joined(device_reply.message, notes.take()));
-      continue;
-    }
-    wgpuDeviceSetLoggingCallback(device.get(), {.callback = log_dawn_message});
-
-    context.compatibility_limits_ = WGPUCompatibilityModeLimits{};
-    context.limits_ = WGPULimits{.nextInChain = &context.compatibility_limits_.chain};
-    if (wgpuDeviceGetLimits(device.get(), &context.limits_) != WGPUStatus::Success) {
-      context.compatibility_limits_ = compatibility;
-      context.limits_ = limits;
-    }
-    context.limits_.nextInChain = nullptr;
-    context.compatibility_limits_.chain.next = nullptr;
-
-    context.queue_.reset(wgpuDeviceGetQueue(device.get()));
-    context.device_ = std::move(device);
-    context.adapter_ = std::move(adapter);
+    BackEnd& taken = *back_end;
+    context.queue_.reset(wgpuDeviceGetQueue(taken.device.get()));
+    context.device_ = std::move(taken.device);
+    context.adapter_ = std::move(taken.adapter);
     context.backend_ = candidate.backend;
     context.feature_level_ = candidate.level;
-    context.adapter_description_ = std::move(description);
-    context.features_ = std::move(features);
+    context.adapter_description_ = std::move(taken.description);
+    context.limits_ = taken.limits;
+    context.compatibility_limits_ = taken.compatibility_limits;
+    context.features_ = std::move(taken.features);
     spdlog::info("GPU: {} back end at the {} feature level on {}, {} optional features",
                  backend_name(context.backend_), feature_level_name(context.feature_level_),
                  context.adapter_description_, context.features_.size());

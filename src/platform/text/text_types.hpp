@@ -86,13 +86,16 @@ inline constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 //
 // Wrapping: text is broken into lines at line feeds, then each line is wrapped at max_width by
 // words (runs of characters between spaces or tabs), greedily. A word wider than max_width stays
-// whole on a line of its own. A max_width of zero or less puts every word on its own line;
-// infinity (or NaN) never wraps.
+// whole on a line of its own, or, wrapping by words and glyphs, is broken between its characters
+// where a line is full (each line then holds at least one character). A max_width of zero or
+// less puts every word on its own line; infinity (or NaN) never wraps.
 //
 // Alignment: the laid-out block is as wide as its widest line (spaces at a line's end do not
 // count) and as high as lines × size × line_height. Each line is aligned inside the block by
 // align_x; the block is placed relative to the anchor point: Left puts its left edge on the
 // anchor, Center its centre, Right its right edge; Top, Center and Bottom do the same vertically.
+enum class Wrapping : uint8_t { Words, WordsAndGlyphs };
+
 struct TextStyle {
   FontId font;
   float size = 16;
@@ -100,6 +103,7 @@ struct TextStyle {
   float max_width = kUnbounded;
   HorizontalAlign align_x = HorizontalAlign::Left;
   VerticalAlign align_y = VerticalAlign::Top;
+  Wrapping wrapping = Wrapping::Words;
 };
 
 // One shaped glyph placed in the layout. `x` is the pen position and `baseline` the baseline, in

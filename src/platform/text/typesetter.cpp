@@ -26,6 +26,7 @@ void Typesetter::layout(std::string_view text, const TextStyle& style, float x, 
   const float descent = f.descender * scale;
   const float max_width = style.max_width;
   const bool every_word = max_width <= 0;
+  const bool break_words = style.wrapping == Wrapping::WordsAndGlyphs && max_width > 0;
 
   out.font = style.font;
   out.size = size;
@@ -68,7 +69,8 @@ void Typesetter::layout(std::string_view text, const TextStyle& style, float x, 
       pen_.assign(1, 0.0f);
     }
 
-    auto is_space = [&](uint32_t i) { return is_break_space(text[out.glyphs[first + i].cluster]); };
+    auto cluster = [&](uint32_t i) { return out.glyphs[first + i].cluster; };
+    auto is_space = [&](uint32_t i) { return is_break_space(text[cluster(i)]); };
     auto emit = [&](uint32_t start, uint32_t word_end, uint32_t glyph_end, uint32_t byte_begin,
                     uint32_t byte_end) {
       const float width = pen_[word_end] - pen_[start];
@@ -107,6 +109,21 @@ void Typesetter::layout(std::string_view text, const TextStyle& style, float x, 
       }
       line_has_word = true;
       line_word_end = j;
+      // A word wider than the line is broken where the line is full, between glyphs of
+      // different characters, with at least one character on each line.
+      while (break_words && pen_[j] - pen_[line_start] > max_width) {
+        uint32_t end = line_start;
+        for (uint32_t g = line_start + 1; g < j && pen_[g] - pen_[line_start] <= max_width; ++g)
+          if (cluster(g) != cluster(g - 1)) end = g;
+        if (end == line_start) {
+          end = line_start + 1;
+          while (end < j && cluster(end) == cluster(line_start)) ++end;
+          if (end == j) break;
+        }
+        emit(line_start, end, end, line_byte_begin, cluster(end));
+        line_start = end;
+        line_byte_begin = cluster(end);
+      }
       i = j;
     }
     emit(line_start, line_word_end, n, line_byte_begin, static_cast<uint32_t>(content_end));

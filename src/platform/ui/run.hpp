@@ -51,6 +51,7 @@ Result<Ok, std::string> run(Application<State, Message> app, const Settings& set
       surface.configure(win.pixel_width(), win.pixel_height());
       session.on_resize(win.logical_size(), win.scale_factor());
     }
+    win.follow_pointer(sink);
     session.process();
     if (close || session.exit_requested()) break;
     if (!session.needs_redraw()) continue;

@@ -38,16 +38,18 @@ class Runtime {
     subscription_ = subscribe_(state_);
   }
 
-  // A job that the end of the program let go of may post its result later: it wakes nothing.
-  ~Runtime() { set_waker({}); }
+  // A job that the end of the program let go of may still return: nothing of it reaches the
+  // runtime or its waker.
+  ~Runtime() { inbox_->close(); }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   // Called from worker threads after a result has been posted (the window runner wakes its
-  // event loop with it).
+  // event loop with it), never once the end has closed the inbox (see finish): a call in progress
+  // then has returned.
   void set_waker(std::function<void()> wake) {
     std::lock_guard lock(inbox_->mutex);
-    inbox_->wake = std::move(wake);
+    if (!inbox_->closed) inbox_->wake = std::move(wake);
   }
   // The window's mode switch. A mode asked for before there was one (by the boot task) is
   // applied now.
@@ -86,12 +88,17 @@ class Runtime {
   }
 
   // The end of the run, once the executor has shut down (so every file job queued and every job
-  // that was running has delivered): the results that arrived are handled by the update all the
-  // same, and so are the done steps that follow from them; worker steps are refused by the
-  // executor by now. Returns the number of updates run.
+  // that was running has delivered, but for those it let go of): the inbox closes, so that no
+  // result reaches the runtime or its waker from now on (a call of the waker in progress has
+  // returned when this returns), and the tasks still in flight, those let go of, are given up.
+  // The results that arrived are handled by the update all the same, and so are the done steps
+  // that follow from them; worker steps are refused by the executor by now. Returns the number of
+  // updates run.
   std::size_t finish() {
+    inbox_->close();
     exit_requested_ = false;
     const std::size_t handled = process();
+    in_flight_ = 0;
     exit_requested_ = true;
     return handled;
   }
@@ -138,22 +145,33 @@ class Runtime {
     // Tasks that ended with an exception: no message, and the rest of their chain is dropped.
     std::size_t failed = 0;
     std::function<void()> wake;
+    // Set by the end: what is posted from then on is dropped, and nothing is woken.
+    bool closed = false;
     void post(Pending p) {
       deliver([&] { entries.push_back(std::move(p)); });
     }
     void post_failure() {
       deliver([&] { ++failed; });
     }
+    // The waker is called with the lock held, so that closing waits for a call in progress.
     template <class F>
     void deliver(F&& add) {
-      std::function<void()> w;
       {
         std::lock_guard lock(mutex);
+        if (closed) return;
         add();
-        w = wake;
+        if (wake) wake();
       }
       arrived.notify_all();
-      if (w) w();
+    }
+    void close() {
+      std::function<void()> gone;
+      {
+        std::lock_guard lock(mutex);
+        closed = true;
+        gone = std::move(wake);
+        wake = nullptr;
+      }
     }
   };
 
@@ -232,16 +250,19 @@ class Runtime {
   // On the blocking pool, with what the end of the program does with it, or on the compute pool.
   void spawn(UniqueFunction<Message()> work, std::vector<Step> rest, bool blocking,
              AtExit at_exit) {
-    // A task whose work throws ends there (logged); it delivers no message.
+    // A task whose work throws ends there (logged); it delivers no message. One that the end of the
+    // program let go of (its work returned after the end began) delivers nothing, logs nothing,
+    // and only frees what it holds.
     auto job = [inbox = inbox_, work = std::move(work), rest = std::move(rest)]() mutable {
       std::optional<Message> result;
       try {
         result.emplace(work());
       } catch (const std::exception& e) {
-        log_job_failure(e.what());
+        if (this_job::hold_the_end()) log_job_failure(e.what());
       } catch (...) {
-        log_job_failure("an exception that is not a std::exception");
+        if (this_job::hold_the_end()) log_job_failure("an exception that is not a std::exception");
       }
+      if (!this_job::hold_the_end()) return;
       if (result) {
         inbox->post(Pending{std::move(*result), std::move(rest)});
       } else {

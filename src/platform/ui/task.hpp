@@ -27,7 +27,9 @@ class Task {
     UniqueFunction<Message(std::stop_token)> work;
   };
   // Runs on the executor's blocking pool (file input and output); its result comes back as a
-  // message. The end of the program waits for it, or leaves it (see AtExit).
+  // message. The end of the program waits for it, or leaves it (see AtExit): then work that
+  // returns after the end began delivers nothing, and work that does more than wait for the
+  // system asks this_job::hold_the_end() before it does the rest.
   struct Blocking {
     UniqueFunction<Message()> work;
     AtExit at_exit = AtExit::finish;

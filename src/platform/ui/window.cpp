@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <spdlog/spdlog.h>
 #include <strings.h>
 
@@ -147,15 +148,21 @@ SDL_SystemCursor system_cursor(CursorShape s) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
-// Where a windowed window of the given size goes: that size where the display's usable area (the
-// screen less the desktop's panels) holds it, else the largest size of the same aspect ratio that
-// fits, centred in that area.
-SDL_Rect windowed_place(int display, Size size) {
+// Where a windowed window of the given size goes, inside the frame that the window manager draws
+// around it: that size where the display's usable area (the screen less the desktop's panels)
+// holds it with its frame, else the largest size of the same aspect ratio that fits, the frame
+// centred in that area.
+SDL_Rect windowed_place(int display, Size size, const WindowFrame& frame) {
   const int width = std::max(int(size.width), 1), height = std::max(int(size.height), 1);
   SDL_Rect area{};
   if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
     return {int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
             int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), width, height};
+  // What the frame leaves of the area for the window itself.
+  area.x += frame.left;
+  area.y += frame.top;
+  area.w = std::max(area.w - frame.left - frame.right, 1);
+  area.h = std::max(area.h - frame.top - frame.bottom, 1);
   SDL_Rect place{0, 0, width, height};
   if (width > area.w || height > area.h) {
     if (int64_t(area.w) * height <= int64_t(area.h) * width) {
@@ -169,6 +176,15 @@ SDL_Rect windowed_place(int display, Size size) {
   place.x = area.x + (area.w - place.w) / 2;
   place.y = area.y + (area.h - place.h) / 2;
   return place;
+}
+
+// The frame around the window as the window manager last told it (none without one, and none
+// around a fullscreen window).
+WindowFrame frame_of(SDL_Window* window) {
+  WindowFrame frame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    return {};
+  return frame;
 }
 
 }  // namespace
@@ -199,7 +215,8 @@ Result<std::unique_ptr<Window>, std::string> Window::open(std::optional<WindowSy
   // server without one leaves the window at its asked size, centred, partly off the screen).
   // Windowed, it has the size of the settings, or less where the display cannot hold that.
   // (Wayland places windows itself.)
-  SDL_Rect place = windowed_place(0, settings.size);
+  // The frame is not known before the window is shown: the window is placed again once it is.
+  SDL_Rect place = windowed_place(0, settings.size, {});
   if (SDL_Rect display{}; settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0)
     place = display;
   w->window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h, flags);
@@ -315,6 +332,7 @@ std::string Window::title() const { return SDL_GetWindowTitle(window_); }
 
 void Window::set_mode(WindowMode mode) {
   if (mode == this->mode()) return;
+  pointer_stale_ = true;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
   if (mode == WindowMode::Fullscreen) {
     // Made as large as the display and placed on it first, as when it opens fullscreen: without
@@ -331,10 +349,18 @@ void Window::set_mode(WindowMode mode) {
   }
   // Not every window manager (nor the lack of one) restores the size and place the window had
   // before.
-  const SDL_Rect place = windowed_place(display, windowed_size_);
+  place_windowed();
+}
+
+void Window::place_windowed() {
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  placed_frame_ = frame_of(window_);
+  const SDL_Rect place = windowed_place(display, windowed_size_, placed_frame_);
   SDL_SetWindowSize(window_, place.w, place.h);
+  // SDL places the window itself, the frame as far up and left as the frame it knows of.
   SDL_SetWindowPosition(window_, place.x, place.y);
 }
+
 WindowMode Window::mode() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 ? WindowMode::Fullscreen
                                                                     : WindowMode::Windowed;
@@ -367,6 +393,7 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
   SDL_Event e;
   bool have = wait ? SDL_WaitEventTimeout(&e, timeout_ms) != 0 : SDL_PollEvent(&e) != 0;
   while (have) {
+    bool moved = false;
     switch (e.type) {
       case SDL_QUIT:
         flush_key(sink);
@@ -379,6 +406,9 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           if (mode() == WindowMode::Windowed) windowed_size_ = logical_size();
           sink.resized();
+          moved = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+          moved = true;
         } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
           sink.event(CursorEntered{});
         } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
@@ -389,12 +419,15 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
         sink.event(CursorMoved{{float(e.motion.x), float(e.motion.y)}});
         break;
       case SDL_MOUSEBUTTONDOWN:
+        if (pointer_stale_) deliver_pointer(sink);
         sink.event(ButtonPressed{button_of(e.button.button)});
         break;
       case SDL_MOUSEBUTTONUP:
+        if (pointer_stale_) deliver_pointer(sink);
         sink.event(ButtonReleased{button_of(e.button.button)});
         break;
       case SDL_MOUSEWHEEL: {
+        if (pointer_stale_) deliver_pointer(sink);
         float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         sink.event(
             WheelScrolled{ScrollUnit::Lines, {sign * e.wheel.preciseX, sign * e.wheel.preciseY}});
@@ -425,9 +458,65 @@ void Window::pump(Sink& sink, bool wait, int timeout_ms) {
       default:
         break;
     }
+    if (moved) {
+      pointer_stale_ = true;
+      // A press that follows acts where the pointer is in the window as it now stands: it waits
+      // for the next batch (a key waiting for its text is not held back).
+      if (!pending_key_) break;
+    }
     have = SDL_PollEvent(&e) != 0;
   }
   flush_key(sink);
+  // A window manager draws its frame only once the window is windowed (none around a fullscreen
+  // window), and tells its size after that: the window is placed again inside the frame it has.
+  if (mode() == WindowMode::Windowed && frame_of(window_) != placed_frame_) place_windowed();
+}
+
+std::optional<Point> Window::pointer_place() const {
+  // SDL knows the pointer's place only from the motion and crossing events it has seen, and
+  // neither comes when the window moves under a pointer that stands still: on X11 the server is
+  // asked. Elsewhere SDL's place is all there is.
+  if (const auto* x = std::get_if<gpu::XlibWindow>(&native_)) {
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x_in = 0, y_in = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(static_cast<Display*>(x->display), ::Window(x->window), &root, &child,
+                      &root_x, &root_y, &x_in, &y_in, &buttons) == False)
+      return std::nullopt;  // on another screen
+    return Point{float(x_in), float(y_in)};
+  }
+  int x_in = 0, y_in = 0;
+  SDL_GetMouseState(&x_in, &y_in);
+  return Point{float(x_in), float(y_in)};
+}
+
+void Window::follow_pointer(Sink& sink) {
+  if (!pointer_stale_) return;
+  // Events that the server made before the window moved, but that have not been handled yet,
+  // carry places in the window as it stood then (the crossing that ends the grab of a button,
+  // from which SDL makes a motion): they are delivered first, and the place is read once none is
+  // left, or after a few rounds of events that keep coming.
+  bool waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  if (const auto* x = std::get_if<gpu::XlibWindow>(&native_); x != nullptr && !waiting) {
+    Display* display = static_cast<Display*>(x->display);
+    XSync(display, False);
+    waiting = XPending(display) > 0;
+  }
+  if (waiting && ++pointer_waits_ < 8) return;
+  pointer_stale_ = false;
+  pointer_waits_ = 0;
+  deliver_pointer(sink);
+}
+
+void Window::deliver_pointer(Sink& sink) {
+  // Over the window by SDL's crossing events, which know which window is on top; a pointer that
+  // the window left behind has had its CursorLeft.
+  if (SDL_GetMouseFocus() != window_) return;
+  const std::optional<Point> place = pointer_place();
+  const Size size = logical_size();
+  if (!place || place->x < 0 || place->y < 0 || place->x >= size.width || place->y >= size.height)
+    return;
+  sink.event(CursorMoved{*place});
 }
 
 WindowSurface::WindowSurface(std::shared_ptr<const gpu::Context> gpu, bool vsync)

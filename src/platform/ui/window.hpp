@@ -21,6 +21,12 @@ namespace glint::ui {
 // The display server a window is opened on.
 enum class WindowSystem { X11, Wayland };
 
+// The frame a window manager draws around a window (title bar and borders), in logical pixels.
+struct WindowFrame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const WindowFrame&) const = default;
+};
+
 // The one window of an application, on SDL2, on X11 or natively on Wayland. Input arrives as
 // toolkit events in logical pixels.
 class Window {
@@ -55,8 +61,16 @@ class Window {
   void show();
 
   // Delivers every pending window event to the sink. With `wait` it first blocks until an event
-  // arrives, at most timeout_ms.
+  // arrives, at most timeout_ms. A move or resize of the window ends the batch, so that the
+  // events after it are delivered once the resize has been handled and the pointer followed.
   void pump(Sink& sink, bool wait, int timeout_ms);
+
+  // After a move, resize or change of mode of the window, which moves it under a pointer that
+  // stands still without a motion event: delivers the pointer's place in the window, so that
+  // hover follows it and the next press acts where it is (a press, release or wheel step before
+  // then takes the place first). Call it after every pump, once the sink has handled the resize,
+  // so that the place is taken against the new layout; it waits for events still to be read.
+  void follow_pointer(Sink& sink);
 
   // Wakes a pump that is waiting; callable from any thread.
   static void wake();
@@ -64,15 +78,27 @@ class Window {
  private:
   Window() = default;
   void flush_key(Sink& sink);
+  // Gives a windowed window the size it last had while windowed (at first the settings' size),
+  // made smaller where the display's usable area does not hold it with its frame, and centres it
+  // there with the frame.
+  void place_windowed();
+  // Where the pointer is in the window, in logical pixels, when it is on the window's screen.
+  std::optional<Point> pointer_place() const;
+  // The pointer's place as a CursorMoved, when it is over the window.
+  void deliver_pointer(Sink& sink);
 
   SDL_Window* window_ = nullptr;
   gpu::NativeWindow native_;
-  Size windowed_size_;  // what leaving fullscreen restores
+  Size windowed_size_;        // what leaving fullscreen restores, fitted to the display
+  WindowFrame placed_frame_;  // the frame the windowed window was last placed inside
   CursorShape cursor_shape_ = CursorShape::Default;
   SDL_Cursor* cursors_[7] = {};
   // A key press waits for the text event that follows it, so that it carries the character the
   // layout and modifiers give.
   std::optional<KeyPressed> pending_key_;
+  // The window moved or changed its size or mode since the pointer's place was last delivered.
+  bool pointer_stale_ = false;
+  int pointer_waits_ = 0;  // rounds of events that the place has waited for
 };
 
 // A window and the GPU context that presents into it (released before the window, whose

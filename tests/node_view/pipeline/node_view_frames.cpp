@@ -10,17 +10,17 @@
 
 namespace glint::nodes::testing {
 
-EditorGraph test_graph(std::initializer_list<NodeSpec> nodes,
-                       std::initializer_list<LinkSpec> links) {
+EditorGraph test_graph(std::initializer_list<TestNode> nodes,
+                       std::initializer_list<TestLink> links) {
   EditorGraph graph;
-  for (const NodeSpec& spec : nodes) {
-    const NodeIndex n = graph.add_node(spec.kind, spec.position.x, spec.position.y);
+  for (const TestNode& given : nodes) {
+    const NodeIndex n = graph.add_node(given.kind, given.position.x, given.position.y);
     EditorNode& node = *graph.node(n);
     node.created = {};
-    node.preview = spec.preview;
-    if (spec.kind == ShaderFunction::Output && graph.output == no_index) graph.output = n;
+    node.preview = given.preview;
+    if (given.kind == ShaderFunction::Output && graph.output == no_index) graph.output = n;
   }
-  for (const LinkSpec& link : links) {
+  for (const TestLink& link : links) {
     if (!graph.connect(link.from, link.to, link.socket)) std::abort();
   }
   return graph;

@@ -17,13 +17,13 @@
 namespace glint::nodes::testing {
 
 // A node of a test graph: its kind, place and whether its preview is on.
-struct NodeSpec {
+struct TestNode {
   ShaderFunction kind;
   Vec2 position;
   bool preview = false;
 };
-// A link of a test graph: node indices (in the order of the specs) and the target's socket.
-struct LinkSpec {
+// A link of a test graph: node indices (in the order the nodes are given) and the target's socket.
+struct TestLink {
   NodeIndex from;
   NodeIndex to;
   std::uint32_t socket;
@@ -31,8 +31,8 @@ struct LinkSpec {
 
 // An editor graph of the given nodes and links whose nodes appeared long ago (every preview
 // animation has finished). The first `Output` node is the output.
-EditorGraph test_graph(std::initializer_list<NodeSpec> nodes,
-                       std::initializer_list<LinkSpec> links);
+EditorGraph test_graph(std::initializer_list<TestNode> nodes,
+                       std::initializer_list<TestLink> links);
 
 // The worked example of the compiler: Output, InputX and Sin, linked InputX → Sin → Output, in
 // a row, the Sin node's preview open.

@@ -77,7 +77,8 @@ TEST_F(ContextTest, HeadlessDeviceIsOnThePinnedBackEndAtItsLevelWithTheAdaptersL
     EXPECT_FALSE(ctx.is_core());
   }
   EXPECT_FALSE(ctx.adapter_description().empty());
-  // The device carries the adapter's limits, not the spec minimums left undefined.
+  // The device carries the adapter's limits: neither WebGPU's required limits (the least every
+  // device offers) nor limits left undefined.
   EXPECT_GE(ctx.limits().maxTextureDimension2D, 2048u);
   EXPECT_NE(ctx.limits().maxBufferSize, UINT64_MAX);
   EXPECT_NE(ctx.limits().maxImmediateSize, UINT32_MAX);

@@ -162,8 +162,10 @@ TEST_F(TextEngineTest, WrapsByWords) {
     float max_width;
     std::vector<std::string> lines;
     std::vector<float> widths;
+    Wrapping wrapping = Wrapping::Words;
   };
   const float nan = std::nanf("");
+  const Wrapping glyphs = Wrapping::WordsAndGlyphs;
   const Case cases[] = {
       {"aaa bbb ccc", kUnbounded, {"aaa bbb ccc"}, {110}},
       {"aaa bbb ccc", 70, {"aaa bbb", "ccc"}, {70, 30}},  // exactly fits
@@ -182,10 +184,21 @@ TEST_F(TextEngineTest, WrapsByWords) {
       {"x\ty z", 30, {"x\ty", "z"}, {30, 10}},
       {"", 0, {""}, {0}},
       {"aaa bbb", nan, {"aaa bbb"}, {70}},
+      // Wrapping by glyphs too, a word longer than a line is broken where the line is full; the
+      // rest of it takes the next line, with the words that fit beside it.
+      {"aaaaaaaa bb cc", 30, {"aaa", "aaa", "aa", "bb", "cc"}, {30, 30, 20, 20, 20}, glyphs},
+      {"ab abcdefg h", 40, {"ab", "abcd", "efg", "h"}, {20, 40, 30, 10}, glyphs},
+      {"  abcdef", 40, {"  ab", "cdef"}, {40, 40}, glyphs},
+      {"abc", 5, {"a", "b", "c"}, {10, 10, 10}, glyphs},  // one character a line at the least
+      {"aaa bbb", 70, {"aaa bbb"}, {70}, glyphs},
+      {"aaaa bbb", 0, {"aaaa", "bbb"}, {40, 30}, glyphs},
+      {"aaaa", kUnbounded, {"aaaa"}, {40}, glyphs},
   };
   Layout layout;
   for (const Case& c : cases) {
-    engine.layout(c.text, style(c.max_width), 0, 0, layout);
+    TextStyle s = style(c.max_width);
+    s.wrapping = c.wrapping;
+    engine.layout(c.text, s, 0, 0, layout);
     EXPECT_EQ(line_texts(c.text, layout), c.lines) << c.text << " @ " << c.max_width;
     ASSERT_EQ(layout.lines.size(), c.widths.size()) << c.text;
     uint32_t next_glyph = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <string>
 #include <vector>
@@ -244,31 +245,67 @@ TEST_F(OffscreenTest, CanvasShapesAndRightBottomAlignedTextByPixels) {
   EXPECT_GE(text.bottom, int(200 - 0.35f * block.height));
 }
 
-// A frame of 800 x 400 with a red block and a white text, for the scaled area.
+// A frame of 800 x 400 with a red block and a white text, for the scaled area; or the same drawn
+// directly at `scale` of that size.
 class Poster final : public CanvasProgram<M> {
  public:
+  explicit Poster(float scale = 1) : scale_(scale) {}
   std::vector<Geometry> draw(Context& ctx, Rectangle bounds, Cursor) const override {
     Frame f(ctx, bounds.size());
-    f.fill_rectangle({100, 50}, {200, 100}, Color{1, 0, 0, 1});
-    f.fill_text(CanvasText{.content = "glintmoor", .position = {400, 200}, .size = 80});
+    f.fill_rectangle({100 * scale_, 50 * scale_}, {200 * scale_, 100 * scale_}, Color{1, 0, 0, 1});
+    f.fill_text(CanvasText{
+        .content = "glintmoor", .position = {400 * scale_, 200 * scale_}, .size = 80 * scale_});
     std::vector<Geometry> out;
     out.push_back(f.into_geometry());
     return out;
   }
+
+ private:
+  float scale_;
 };
 
+// The largest difference of a colour channel between two images inside a region.
+int largest_difference(const gpu::Image& a, const gpu::Image& b, Rectangle region) {
+  int largest = 0;
+  for (int y = int(region.y); y < int(region.y + region.height); ++y) {
+    for (int x = int(region.x); x < int(region.x + region.width); ++x) {
+      const Rgba p = at(a, float(x), float(y)), q = at(b, float(x), float(y));
+      for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(p[c] - q[c]));
+    }
+  }
+  return largest;
+}
+
+// The image at half its size, each pixel the mean of the four it covers: a blurred copy.
+gpu::Image halved(const gpu::Image& image) {
+  gpu::Image half{image.width / 2, image.height / 2, {}};
+  half.rgba.resize(std::size_t(half.width) * half.height * 4);
+  for (unsigned y = 0; y < half.height; ++y) {
+    for (unsigned x = 0; x < half.width; ++x) {
+      for (unsigned c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (unsigned dy = 0; dy < 2; ++dy)
+          for (unsigned dx = 0; dx < 2; ++dx)
+            sum += image.rgba[((2 * y + dy) * image.width + 2 * x + dx) * 4 + c];
+        half.rgba[(y * half.width + x) * 4 + c] = std::uint8_t((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
 TEST_F(OffscreenTest, AScaledAreaShowsItsContentAtTheScaleAndSharp) {
-  auto show = [&](Size window) {
-    auto runner =
-        Offscreen<Nothing, M>::create(showing([] {
-                                        return on_black(Scaled<M>(canvas<M>(Poster{}), {800, 400}));
-                                      }),
-                                      test_settings(), window, 1.0f, context_ptr());
+  auto show = [&](Size window, std::function<Element<M>()> view) {
+    auto runner = Offscreen<Nothing, M>::create(showing(std::move(view)), test_settings(), window,
+                                                1.0f, context_ptr());
     EXPECT_TRUE(runner) << runner.error();
     return runner->render();
   };
-  const gpu::Image full = show({800, 400});
-  const gpu::Image half = show({400, 200});
+  const auto scaled = [] { return on_black(Scaled<M>(canvas<M>(Poster{}), {800, 400})); };
+  const gpu::Image full = show({800, 400}, scaled);
+  const gpu::Image half = show({400, 200}, scaled);
+  const gpu::Image drawn_at_half =
+      show({400, 200}, [] { return on_black(canvas<M>(Poster{0.5f})); });
   const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255};
   // The block's edges fall on whole pixels at both sizes.
   EXPECT_TRUE(near(at(half, 50, 25), red));
@@ -276,7 +313,7 @@ TEST_F(OffscreenTest, AScaledAreaShowsItsContentAtTheScaleAndSharp) {
   EXPECT_TRUE(near(at(half, 49, 25), black));
   EXPECT_TRUE(near(at(half, 150, 74), black));
   // The text stands at half the place and half the size, and is drawn from glyphs of its shown
-  // size: as crisp as the full frame's, not a blurred copy.
+  // size: it is the text drawn at half the size, not a blurred copy of the full frame's.
   const Ink big = ink(full, black, {380, 180, 420, 220});
   const Ink small = ink(half, black, {190, 90, 210, 110});
   ASSERT_TRUE(big.any());
@@ -285,8 +322,11 @@ TEST_F(OffscreenTest, AScaledAreaShowsItsContentAtTheScaleAndSharp) {
   EXPECT_NEAR(small.top, big.top / 2.0f, 1.5f);
   EXPECT_NEAR(small.right, big.right / 2.0f, 1.5f);
   EXPECT_NEAR(small.bottom, big.bottom / 2.0f, 1.5f);
-  EXPECT_GE(small.brightest[0], 250);
-  EXPECT_GE(big.brightest[0], 250);
+  const Rectangle text{float(small.left - 2), float(small.top - 2),
+                       float(small.right - small.left + 5), float(small.bottom - small.top + 5)};
+  EXPECT_LE(largest_difference(half, drawn_at_half, text), 8);
+  // The comparison tells a blurred copy apart.
+  EXPECT_GT(largest_difference(halved(full), drawn_at_half, text), 40);
 }
 
 TEST_F(OffscreenTest, AnSrgbFrameShowsTheSameSolidColours) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -343,6 +346,166 @@ TEST(Executor, AStuckReadHoldsNeitherOtherFileJobsNorTheEnd) {
   }
   // The executor is gone; the read's thread returns and ends by itself.
   read_answers.open();
+  EXPECT_TRUE(eventually([&] { return read_returned.load(); }));
+}
+
+// However many reads are stuck, a save finds a thread at once and the end does not wait for
+// them: the reads take at most half the blocking threads, and those asked for beyond that wait
+// in the queue and are dropped at the end.
+TEST(Executor, AnyNumberOfStuckReadsHoldNeitherASaveNorTheEnd) {
+  Gate reads_answer;
+  std::atomic<std::size_t> reading{0}, returned{0};
+  std::atomic<bool> saved{false}, ended{false};
+  {
+    Executor executor(1, 1);
+    for (std::size_t i = 0; i < 2 * Executor::max_blocking_threads; ++i) {
+      ASSERT_TRUE(executor.spawn_blocking(
+          [&] {
+            ++reading;
+            reads_answer.pass();
+            ++returned;
+          },
+          AtExit::abandon));
+    }
+    ASSERT_TRUE(eventually([&] { return reading >= Executor::max_abandonable_threads; }));
+    ASSERT_TRUE(executor.spawn_blocking([&] { saved = true; }));
+    EXPECT_TRUE(eventually([&] { return saved.load(); })) << "the save waits behind the reads";
+    EXPECT_LE(executor.blocking_threads(), Executor::max_blocking_threads);
+
+    std::thread ending([&] {
+      executor.shutdown();
+      ended = true;
+    });
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the end waits for the reads";
+    reads_answer.open();  // else a failed end would never return
+    ending.join();
+    EXPECT_EQ(reading, Executor::max_abandonable_threads);
+  }
+  EXPECT_TRUE(eventually([&] { return returned == reading; }));
+}
+
+// A job that the end leaves and that returns before the end holds it up for the rest of its work
+// (its result is still handed on); one that returns after the end has begun is let go of, and
+// knows it.
+TEST(Executor, AJobLeftAtTheEndHoldsItOnceItHasReturnedOrIsLetGo) {
+  Gate first_returns, first_delivers, second_returns;
+  std::atomic<bool> first_held{false}, first_done{false}, second_done{false}, ended{false};
+  std::atomic<bool> second_let_go{false}, second_held{true};
+  Executor executor(1, 1);
+  ASSERT_TRUE(executor.spawn_blocking(
+      [&] {
+        first_returns.pass();
+        first_held = this_job::hold_the_end();
+        first_delivers.pass();
+        first_done = true;
+      },
+      AtExit::abandon));
+  std::latch second_running(1);
+  ASSERT_TRUE(executor.spawn_blocking(
+      [&] {
+        second_running.count_down();
+        second_returns.pass();
+        second_let_go = this_job::let_go();
+        second_held = this_job::hold_the_end();
+        second_done = true;
+      },
+      AtExit::abandon));
+  second_running.wait();
+  first_returns.open();
+  ASSERT_TRUE(eventually([&] { return first_held.load(); }));
+  std::thread ending([&] {
+    executor.shutdown();
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ended) << "the end did not wait for the job that holds it";
+  first_delivers.open();
+  ending.join();
+  EXPECT_TRUE(first_done);
+
+  second_returns.open();
+  ASSERT_TRUE(eventually([&] { return second_done.load(); }));
+  EXPECT_TRUE(second_let_go);
+  EXPECT_FALSE(second_held);
+}
+
+// The end closes the runtime's inbox: a result delivered as the end comes reaches the runtime and
+// its waker before it, or never, and the waker is never called once the end has returned (the
+// window shell that it wakes is shut down then). Rounds of a read left at the end and a save, each
+// returning after a pause of its own, against an end after a pause of its own.
+TEST(Runtime, NoResultReachesTheRuntimeOrItsWakerOnceTheEndIsThrough) {
+  struct Shell {
+    int wakes = 0;
+  };
+  std::atomic<bool> late{false};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pause_us(0, 2000);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> ended{false};
+    auto shell = std::make_unique<Shell>();
+    auto alive = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = alive;
+    Executor executor(1, 1);
+    Runtime<Log, Msg> runtime = recording_runtime(executor);
+    runtime.set_waker([&late, &ended, s = shell.get()] {
+      if (ended) late = true;
+      ++s->wakes;
+    });
+    const std::chrono::microseconds read_pause(pause_us(random)), save_pause(pause_us(random)),
+        end_pause(pause_us(random));
+    runtime.run(T::blocking(
+        [read_pause, alive = std::move(alive)] {
+          std::this_thread::sleep_for(read_pause);
+          return here("loaded");
+        },
+        AtExit::abandon));
+    runtime.run(T::blocking([save_pause] {
+      std::this_thread::sleep_for(save_pause);
+      return here("saved");
+    }));
+    std::this_thread::sleep_for(end_pause);
+    executor.shutdown();
+    runtime.finish();
+    ended = true;
+    shell.reset();
+    const std::vector<std::string> seen = runtime.state().seen;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "saved"), seen.end());
+    // The read's job is over once what it holds has gone.
+    ASSERT_TRUE(eventually([&] { return watched.expired(); }));
+    EXPECT_FALSE(runtime.wait_for_results(std::chrono::milliseconds(0)));
+    EXPECT_EQ(runtime.state().seen, seen);
+    EXPECT_FALSE(late);
+  }
+}
+
+// After the end nothing is in flight: neither the work dropped before it began nor a read let go
+// of, which would never deliver.
+TEST(Runtime, AfterTheEndNoTaskIsInFlight) {
+  Gate held;
+  std::latch running(2);
+  Executor executor(1, 1);
+  Runtime<Log, Msg> runtime = recording_runtime(executor);
+  runtime.run(T::perform([&] {
+    running.count_down();
+    held.pass();
+    return here("computed");
+  }));
+  runtime.run(T::perform([] { return here("dropped"); }));
+  std::atomic<bool> read_returned{false};
+  runtime.run(T::blocking(
+      [&] {
+        running.count_down();
+        held.pass();
+        read_returned = true;
+        return here("read");
+      },
+      AtExit::abandon));
+  running.wait();
+  testing::end_while_held(executor, held, [&] { executor.shutdown(); });
+  runtime.finish();
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
+  EXPECT_TRUE(runtime.settle(std::chrono::milliseconds(0)));
   EXPECT_TRUE(eventually([&] { return read_returned.load(); }));
 }
 

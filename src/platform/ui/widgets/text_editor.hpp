@@ -37,10 +37,10 @@ struct EditorStyle {
 
 enum class HighlightTheme { Base16OceanDark };
 
-// A multi-line text view that wraps at its width, scrolls with the wheel and lets the pointer
-// select text. It has no edit action, so typing changes nothing; with highlighting on, the source
-// is coloured by its language ("wgsl") in the theme's colours, every alpha multiplied by the given
-// factor.
+// A multi-line text view that wraps at its width (by words, and a word wider than the width
+// between its characters), scrolls with the wheel and lets the pointer select text. It has no edit
+// action, so typing changes nothing; with highlighting on, the source is coloured by its language
+// ("wgsl") in the theme's colours, every alpha multiplied by the given factor.
 template <class Message>
 class TextEditor final : public Widget<Message> {
  public:
@@ -217,6 +217,9 @@ class TextEditor final : public Widget<Message> {
     s.size = size_.value_or(ctx.default_size());
     s.line_height = line_height_;
     s.max_width = max_width;
+    // Source text has long words (expressions without spaces): they are broken at the width
+    // rather than run past it.
+    s.wrapping = text::Wrapping::WordsAndGlyphs;
     return s;
   }
   float lines_height(const State& s) const {
