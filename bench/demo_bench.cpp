@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,10 +47,17 @@
 #include "glint_demo_script.hpp"
 #include "glint_soundtrack.hpp"
 #include "nodes/editor/view_coordinates.hpp"
+#include "nodes/graph/graph_compiler.hpp"
+#include "nodes/script/graph_at.hpp"
+#include "nodes/script/script_reader.hpp"
 #include "nodes/script/script_writer.hpp"
 #include "platform/gpu/headless_environment.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/session.hpp"
+#include "scene/pipeline/scene_pipeline.hpp"
+#include "scene/scene.hpp"
+#include "scene/scene_program.hpp"
+#include "scene/scene_shader.hpp"
 #include "simulation/support/generated_script.hpp"
 #include "support/allocation_count.hpp"
 #include "test_player.hpp"
@@ -451,6 +460,82 @@ void BM_PlayThroughMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayThroughMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The production's largest scene shaders: the output code of the ten longest graphs the track
+// shows, each different from the others.
+std::vector<std::string> largest_output_codes() {
+  auto script = parse_animation(production_script());
+  if (!script) std::abort();
+  std::vector<std::string> codes;
+  for (Keyframe k{0}; k < tick_of(Duration::from_secs(144)); ++k.tick) {
+    auto graph = try_graph_at(*script, time_of(k));
+    if (!graph) continue;
+    std::string code = compile_graph(graph.value()).shader;
+    if (std::find(codes.begin(), codes.end(), code) == codes.end())
+      codes.push_back(std::move(code));
+  }
+  std::sort(codes.begin(), codes.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  codes.resize(std::min<std::size_t>(codes.size(), 10));
+  return codes;
+}
+
+// A change of the scene's shader to one of the production's largest, timed from set_shader to
+// the end of the first frame drawn with it (on an 8 x 8 target, so that drawing costs little and
+// the driver's compilation at the pipeline's first draw is most of it). Argument 0: the shader
+// comes unannounced, as an edit's does; 1: it was listed as upcoming and one frame was drawn
+// before the change (untimed), as while the track plays. The shaders are taken in turn, more of
+// them than the pipeline keeps, so that none is found kept. The driver keeps compiled code in its
+// disk cache across runs: MESA_SHADER_CACHE_DISABLE=true shows a first run's cost.
+void BM_LargestShaderChangeToFirstFrame(benchmark::State& state) {
+  const bool prepared = state.range(0) == 1;
+  const std::vector<std::string> codes = largest_output_codes();
+  std::vector<std::shared_ptr<const std::string>> texts;
+  for (const std::string& code : codes) {
+    texts.push_back(std::make_shared<const std::string>(
+        scene::scene_shader_text(scene::varying_interpolation(*context()), code)));
+  }
+  auto made = scene::Scene::create(*context(), scene::Uniforms{}, codes.back(), {}, 8, 8,
+                                   std::vector<Bone>(scene::max_bones), {});
+  if (!made) std::abort();
+  scene::Scene scene = std::move(made).value();
+  scene::ScenePipeline pipeline =
+      scene::ScenePipeline::create(*context(), WGPUTextureFormat::RGBA8UnormSrgb);
+  const gpu::OffscreenTarget target =
+      gpu::create_offscreen_target(*context(), 8, 8, WGPUTextureFormat::RGBA8UnormSrgb);
+  auto frame = [&] {
+    pipeline.prepare(*scene::draw_scene(scene, scene::Scene::Clock::now()), *context(),
+                     {0, 0, 8, 8});
+    gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context()->device(), nullptr));
+    pipeline.render(encoder.get(), target.view.get(), {0, 0, 8, 8});
+    gpu::submit(*context(), std::move(encoder));
+    context()->wait_idle();
+  };
+  // The fixed pipelines are drawn ahead in the first frames.
+  for (int i = 0; i < 8; ++i) frame();
+
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::size_t i = next++ % codes.size();
+    scene.upcoming_shaders.clear();
+    if (prepared) {
+      scene.upcoming_shaders.push_back(texts[i]);
+      frame();
+      scene.upcoming_shaders.clear();
+    }
+    state.ResumeTiming();
+    if (!scene.set_shader(*context(), codes[i])) std::abort();
+    frame();
+  }
+  state.counters["shader (bytes)"] = double(texts.front()->size());
+}
+BENCHMARK(BM_LargestShaderChangeToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->UseRealTime();
 
 void BM_SaveKey(benchmark::State& state) {
   audio::testing::TestPlayer* player = nullptr;
