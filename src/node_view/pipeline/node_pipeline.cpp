@@ -261,17 +261,9 @@ void NodePipeline::update_preview(WGPUDevice device, const PreviewModule& previe
 
 void NodePipeline::choose_warm_up(const GraphPrimitive& primitive, const gpu::Context& context) {
   warming_ = nullptr;
-  // The upcoming programs are marked in use before anything is added, so that none of them makes
-  // room for another.
-  const std::size_t upcoming =
-      std::min(primitive.upcoming_previews.size(), prepared_upcoming_previews);
-  const std::shared_ptr<const std::string>* missing = nullptr;
-  for (std::size_t i = 0; i < upcoming; ++i) {
-    const auto& text = primitive.upcoming_previews[i];
-    if (preview_pipelines_.find(text, frame_) == nullptr && missing == nullptr && text) {
-      missing = &text;
-    }
-  }
+  // The upcoming programs are marked in use before anything is added.
+  const std::shared_ptr<const std::string>* missing = preview_pipelines_.first_missing(
+      primitive.upcoming_previews, prepared_upcoming_previews, frame_);
 
   if (!undrawn_.empty()) {
     warming_kind_ = undrawn_.back();
@@ -286,13 +278,10 @@ void NodePipeline::choose_warm_up(const GraphPrimitive& primitive, const gpu::Co
     return;
   }
   if (missing == nullptr) return;
-  auto module = gpu::compile_wgsl(context, **missing, "Node Preview Shader");
-  std::shared_ptr<const gpu::RenderPipeline> made;
-  if (module) {
-    made = std::make_shared<const gpu::RenderPipeline>(
-        make_preview_pipeline(context.device(), module.value().get()));
-  }
-  if (preview_pipelines_.add(*missing, made, frame_) != nullptr && made) {
+  const gpu::RenderPipeline* made = preview_pipelines_.compile_and_add(
+      context, *missing, "Node Preview Shader", frame_,
+      [&](WGPUShaderModule fragment) { return make_preview_pipeline(context.device(), fragment); });
+  if (made != nullptr) {
     warming_kind_ = Warm::Preview;
     warming_ = made->get();
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gpu/wgsl.hpp"
+
 namespace glint::gpu {
 
 PipelinesByText::Entry* PipelinesByText::find(const std::shared_ptr<const std::string>& text,
@@ -47,6 +49,26 @@ PipelinesByText::Entry* PipelinesByText::add(std::shared_ptr<const std::string> 
   }
   entries_.push_back(Kept{Entry{std::move(text), std::move(pipeline), frame}, hash});
   return &entries_.back().entry;
+}
+
+const std::shared_ptr<const std::string>* PipelinesByText::first_missing(
+    std::span<const std::shared_ptr<const std::string>> upcoming, std::size_t limit,
+    std::uint64_t frame) {
+  const std::shared_ptr<const std::string>* missing = nullptr;
+  for (const auto& text : upcoming.first(std::min(upcoming.size(), limit))) {
+    if (find(text, frame) == nullptr && missing == nullptr && text) missing = &text;
+  }
+  return missing;
+}
+
+const RenderPipeline* PipelinesByText::compile_and_add(
+    const Context& context, const std::shared_ptr<const std::string>& text, std::string_view label,
+    std::uint64_t frame, const std::function<RenderPipeline(WGPUShaderModule)>& make) {
+  auto module = compile_wgsl(context, *text, label);
+  std::shared_ptr<const RenderPipeline> made;
+  if (module) made = std::make_shared<const RenderPipeline>(make(module.value().get()));
+  const Entry* added = add(text, made, frame);
+  return added != nullptr ? added->pipeline.get() : nullptr;
 }
 
 }  // namespace glint::gpu

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/gpu/context.hpp"
 #include "platform/gpu/handle.hpp"
 
 namespace glint::gpu {
@@ -38,6 +41,22 @@ class PipelinesByText {
   // every entry is in use in `frame`.
   Entry* add(std::shared_ptr<const std::string> text,
              std::shared_ptr<const RenderPipeline> pipeline, std::uint64_t frame);
+
+  // Marks the first `limit` of `upcoming` (texts the owner will need, nearest first) used in
+  // `frame`, so that none of them makes room for another, and returns the first of those that has
+  // no entry; null when each has one.
+  const std::shared_ptr<const std::string>* first_missing(
+      std::span<const std::shared_ptr<const std::string>> upcoming, std::size_t limit,
+      std::uint64_t frame);
+
+  // Compiles the text on the context's device (its module labelled `label`), has `make` make the
+  // pipeline from the module and adds the entry; a text that does not compile is added without a
+  // pipeline. Returns the pipeline made, which the entry owns; null when none was made or there
+  // was no room for it.
+  const RenderPipeline* compile_and_add(
+      const Context& context, const std::shared_ptr<const std::string>& text,
+      std::string_view label, std::uint64_t frame,
+      const std::function<RenderPipeline(WGPUShaderModule)>& make);
 
   std::size_t size() const { return entries_.size(); }
   std::size_t capacity() const { return capacity_; }

@@ -294,17 +294,9 @@ void ScenePipeline::take_fragment_pipeline(const VersionedShader& shader, WGPUDe
 
 void ScenePipeline::choose_warm_up(const Primitive& primitive, const gpu::Context& context) {
   warming_ = nullptr;
-  // The upcoming texts are marked in use before anything is added, so that none of them makes
-  // room for another.
-  const std::size_t upcoming =
-      std::min(primitive.upcoming_shaders.size(), prepared_upcoming_shaders);
-  const std::shared_ptr<const std::string>* missing = nullptr;
-  for (std::size_t i = 0; i < upcoming; ++i) {
-    const auto& text = primitive.upcoming_shaders[i];
-    if (fragment_pipelines_.find(text, frame_) == nullptr && missing == nullptr && text) {
-      missing = &text;
-    }
-  }
+  // The upcoming texts are marked in use before anything is added.
+  const std::shared_ptr<const std::string>* missing = fragment_pipelines_.first_missing(
+      primitive.upcoming_shaders, prepared_upcoming_shaders, frame_);
 
   // The goal rings are drawn ahead once there is a goal buffer to draw them from.
   const auto next = std::find_if(undrawn_.rbegin(), undrawn_.rend(), [&](Pass pass) {
@@ -323,13 +315,10 @@ void ScenePipeline::choose_warm_up(const Primitive& primitive, const gpu::Contex
     return;
   }
   if (missing == nullptr) return;
-  auto module = gpu::compile_wgsl(context, **missing, "Scene Fragment Shader");
-  std::shared_ptr<const gpu::RenderPipeline> made;
-  if (module) {
-    made = std::make_shared<const gpu::RenderPipeline>(
-        make_fragment_pipeline(context.device(), module.value().get()));
-  }
-  if (fragment_pipelines_.add(*missing, made, frame_) != nullptr && made) {
+  const gpu::RenderPipeline* made = fragment_pipelines_.compile_and_add(
+      context, *missing, "Scene Fragment Shader", frame_,
+      [&](WGPUShaderModule module) { return make_fragment_pipeline(context.device(), module); });
+  if (made != nullptr) {
     warming_pass_ = Pass::TileLayer;
     warming_ = made->get();
   }
