@@ -40,11 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 using glint::testing::read_file;
 
-// Real input through the X server's test extension.
-void xdotool(const std::string& arguments) {
-  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-
 using Screen = testing::XScreen;
 using testing::begin_colour;
 using testing::colours;
@@ -55,6 +50,7 @@ using testing::region_of;
 using testing::TemporaryFolder;
 using testing::title_background;
 using testing::wait_for_screen;
+using testing::xdotool;
 
 // Where a graph point of the node view lands on the screen, the view filling a canvas of w × h
 // pixels at the top-left corner.

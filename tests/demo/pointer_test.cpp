@@ -26,15 +26,12 @@
 namespace glint::demo {
 namespace {
 
+using testing::at;
+using testing::xdotool;
+
 using namespace std::chrono_literals;
 using Place = testing::XScreen::Place;
 using Clock = std::chrono::steady_clock;
-
-// Real input through the X server's test extension.
-void xdotool(const std::string& arguments) {
-  EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Where the window stands fullscreen and windowed on the 1024 x 768 screen.
 constexpr Place whole{0, 0, 1024, 768};

@@ -141,4 +141,10 @@ void keep(const gpu::Image& image, const std::string& name) {
   }
 }
 
+void xdotool(const std::string& arguments) {
+  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
 }  // namespace glint::demo::testing

@@ -94,4 +94,10 @@ std::optional<gpu::Image> wait_for_screen(
 // Writes the image as `name` into GLINT_SCREENSHOT_DIR when that is set.
 void keep(const gpu::Image& image, const std::string& name);
 
+// Real input through the X server's test extension: runs xdotool with the arguments, a failure
+// of the test when it does not succeed.
+void xdotool(const std::string& arguments);
+// A point as xdotool's arguments: "x y".
+std::string at(int x, int y);
+
 }  // namespace glint::demo::testing

@@ -23,14 +23,12 @@
 namespace glint::demo {
 namespace {
 
+using testing::xdotool;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using glint::testing::read_file;
-
-void xdotool(const std::string& arguments) {
-  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
 
 // The screen's letterbox: where a point of the 1920 x 1080 frame lands.
 struct Letterbox {

@@ -21,14 +21,12 @@
 namespace glint::demo {
 namespace {
 
+using testing::at;
+using testing::xdotool;
+
 using namespace std::chrono_literals;
 using Place = testing::XScreen::Place;
 using Clock = std::chrono::steady_clock;
-
-void xdotool(const std::string& arguments) {
-  ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-}
-std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 constexpr int screen_width = 1280, screen_height = 720;
 
